@@ -1,0 +1,6 @@
+// The glyphary program: starts the editor.
+#include "program.h"
+
+int main(int /*argc*/, char** argv) {
+    return glyphary::RunProgram(argv[0]);
+}

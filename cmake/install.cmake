@@ -1,0 +1,50 @@
+# Install rules and the Debian package: the program, its desktop entry and its icon in three sizes.
+include(GNUInstallDirs)
+
+set(GLYPHARY_DATA_DIR "${CMAKE_CURRENT_LIST_DIR}/../data")
+
+if(TARGET glyphary)
+  install(TARGETS glyphary RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+# The desktop entry and the icon theme are the freedesktop way of showing a program in the menus;
+# elsewhere (Windows) only the program is installed.
+if(NOT UNIX OR APPLE)
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_PACKAGE_NAME "glyphary")
+  include(CPack)
+  return()
+endif()
+
+install(FILES "${GLYPHARY_DATA_DIR}/glyphary.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The icon theme looks the picture up by the desktop entry's Icon= name, so every size is glyphary.*.
+install(FILES "${GLYPHARY_DATA_DIR}/icons/glyphary-32.png"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps" RENAME glyphary.png)
+install(FILES "${GLYPHARY_DATA_DIR}/icons/glyphary-256.png"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps" RENAME glyphary.png)
+install(FILES "${GLYPHARY_DATA_DIR}/icons/glyphary.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+
+# Debian package. Its dependencies are read off the linked libraries by dpkg-shlibdeps (dpkg-dev).
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "glyphary")
+set(CPACK_PACKAGE_VENDOR "Glyphary developers")
+set(CPACK_PACKAGE_CONTACT "Glyphary developers <glyphary@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor for the texts inside the TES: Arena executables")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "editors")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack puts the summary above this text and indents it as dpkg wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "The DOS game TES: Arena keeps 156 of its texts as fixed-size byte blocks
+inside its executable, in both editions (A.EXE and ACD.EXE). Glyphary opens
+the executable in place, shows each block in a marker notation in which
+control and zero bytes are visible, converts between Russian letters and the
+ASCII codes that stand for them in the game by two keyboard layouts, measures
+every edit against the block's byte limit, and writes the blocks back at
+their offsets without touching anything else in the file.")
+include(CPack)

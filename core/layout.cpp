@@ -1,0 +1,112 @@
+// The new and the old keyboard layout, and the conversion between Russian letters and game codes.
+#include "layout.h"
+
+namespace glyphary {
+
+namespace {
+
+// Both layouts share their letters: upper case in the order of the Russian keyboard's keys
+// (ЙЦУКЕНГШЩЗХЪ ФЫВАПРОЛДЖЭ ЯЧСМИТЬБЮ), then the lower case letters in the same order.
+constexpr std::array<std::uint8_t, 64> LayoutRus = {
+    0xC9, 0xD6, 0xD3, 0xCA, 0xC5, 0xCD, 0xC3, 0xD8, 0xD9, 0xC7, 0xD5, 0xDA, 0xD4, 0xDB, 0xC2, 0xC0,
+    0xCF, 0xD0, 0xCE, 0xCB, 0xC4, 0xC6, 0xDD, 0xDF, 0xD7, 0xD1, 0xCC, 0xC8, 0xD2, 0xDC, 0xC1, 0xDE,
+    0xE9, 0xF6, 0xF3, 0xEA, 0xE5, 0xED, 0xE3, 0xF8, 0xF9, 0xE7, 0xF5, 0xFA, 0xF4, 0xFB, 0xE2, 0xE0,
+    0xEF, 0xF0, 0xEE, 0xEB, 0xE4, 0xE6, 0xFD, 0xFF, 0xF7, 0xF1, 0xEC, 0xE8, 0xF2, 0xFC, 0xE1, 0xFE,
+};
+
+}  // namespace
+
+const Layout NewLayout = {
+    LayoutRus,
+    {
+        0x24, 0x57, 0x45, 0x52, 0x54, 0x59, 0x55, 0x49, 0x4F, 0x33, 0x58, 0x5D, 0x40, 0x5B, 0x44, 0x46,
+        0x47, 0x48, 0x30, 0x4B, 0x4C, 0x51, 0x5F, 0x5A, 0x34, 0x43, 0x56, 0x42, 0x4E, 0x3C, 0x4D, 0x3E,
+        0x71, 0x77, 0x65, 0x72, 0x74, 0x79, 0x75, 0x69, 0x6F, 0x70, 0x41, 0x5C, 0x61, 0x73, 0x64, 0x66,
+        0x67, 0x68, 0x6A, 0x6B, 0x6C, 0x4A, 0x27, 0x7A, 0x78, 0x63, 0x76, 0x62, 0x6E, 0x6D, 0x53, 0x50,
+    },
+};
+
+// The characters of the same keys on the US English keyboard.
+const Layout OldLayout = {
+    LayoutRus,
+    {
+        0x51, 0x57, 0x45, 0x52, 0x54, 0x59, 0x55, 0x49, 0x4F, 0x50, 0x7B, 0x7D, 0x41, 0x53, 0x44, 0x46,
+        0x47, 0x48, 0x4A, 0x4B, 0x4C, 0x3A, 0x22, 0x5A, 0x58, 0x43, 0x56, 0x42, 0x4E, 0x4D, 0x3C, 0x3E,
+        0x71, 0x77, 0x65, 0x72, 0x74, 0x79, 0x75, 0x69, 0x6F, 0x70, 0x5B, 0x5D, 0x61, 0x73, 0x64, 0x66,
+        0x67, 0x68, 0x6A, 0x6B, 0x6C, 0x3B, 0x27, 0x7A, 0x78, 0x63, 0x76, 0x62, 0x6E, 0x6D, 0x2C, 0x2E,
+    },
+};
+
+namespace {
+
+// What each byte becomes in one direction of one layout. The table is filled from the highest index
+// down, so that the lowest index whose comparison succeeds wins, as in a search from index 0 up.
+std::array<std::uint8_t, 256> ConversionTable(const Layout& layout, TranslitDirection direction) {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table[c] = static_cast<std::uint8_t>(c);
+    }
+    for (std::size_t k = layout.Rus.size(); k-- > 0;) {
+        if (direction == TranslitDirection::EngToRus) {
+            // At one index the code is compared before the letter, but both lead to the letter.
+            table[layout.Eng[k]] = layout.Rus[k];
+            table[layout.Rus[k]] = layout.Rus[k];
+        } else {
+            table[layout.Rus[k]] = layout.Eng[k];
+        }
+    }
+    return table;
+}
+
+bool IsFormatRunChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+using ConversionTables = std::array<std::array<std::uint8_t, 256>, 2>;  // by direction
+
+ConversionTables TablesOf(const Layout& layout) {
+    return {ConversionTable(layout, TranslitDirection::RusToEng),
+            ConversionTable(layout, TranslitDirection::EngToRus)};
+}
+
+}  // namespace
+
+std::string Transliterate(std::string_view text, const Layout& layout, TranslitDirection direction) {
+    // The two layouts of the program get their tables once; any other layout builds them per call.
+    static const ConversionTables NewTables = TablesOf(NewLayout);
+    static const ConversionTables OldTables = TablesOf(OldLayout);
+    const std::size_t way = direction == TranslitDirection::RusToEng ? 0 : 1;
+    std::array<std::uint8_t, 256> ownTable{};
+    const std::array<std::uint8_t, 256>* known = &layout == &NewLayout   ? &NewTables[way]
+                                                 : &layout == &OldLayout ? &OldTables[way]
+                                                                         : nullptr;
+    if (known == nullptr) {
+        ownTable = ConversionTable(layout, direction);
+        known = &ownTable;
+    }
+    const std::array<std::uint8_t, 256>& table = *known;
+    std::string result(text);
+    const std::size_t n = result.size();
+    std::size_t p = 0;
+    while (p < n) {
+        const char c = result[p];
+        if (c == '<' && n - p >= 3 && result[p + 1] == '0' && result[p + 2] == 'x') {
+            const std::size_t close = result.find('>', p + 3);
+            if (close == std::string::npos) {
+                break;  // an unclosed marker keeps the rest of the text as it is
+            }
+            p = close + 1;
+        } else if (c == '%') {
+            ++p;
+            while (p < n && IsFormatRunChar(result[p])) {
+                ++p;
+            }
+        } else {
+            result[p] = static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+            ++p;
+        }
+    }
+    return result;
+}
+
+}  // namespace glyphary

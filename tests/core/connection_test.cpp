@@ -1,0 +1,429 @@
+// The connection on small synthetic executables: loading, labels, saving in place, and every refusal.
+#include "connection.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+#include "notation.h"
+#include "test_support.h"
+
+namespace glyphary {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t Sentinel = 0xEE;  // every byte outside the blocks
+constexpr std::uint32_t Tail = 32;       // the file goes on past the last block
+
+// A filler that differs from block to block (its first byte alone tells the row) and holds no zero.
+std::uint8_t Fill(std::size_t row, std::size_t j) {
+    return static_cast<std::uint8_t>((row * 37 + j * 11) % 250 + 1);
+}
+
+std::uint32_t EndOfBlocks(GameEdition edition) {
+    return BlockOffset(139, edition) + BlockTable[139].Size;
+}
+
+Bytes GameImage(GameEdition edition) {
+    Bytes image(EndOfBlocks(edition) + Tail, Sentinel);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const std::uint32_t offset = BlockOffset(row, edition);
+        for (std::size_t j = 0; j < BlockTable[row].Size; ++j) {
+            image[offset + j] = Fill(row, j);
+        }
+    }
+    return image;
+}
+
+Bytes FillOf(std::size_t row) {
+    Bytes bytes(BlockTable[row].Size);
+    for (std::size_t j = 0; j < bytes.size(); ++j) {
+        bytes[j] = Fill(row, j);
+    }
+    return bytes;
+}
+
+std::vector<Bytes> Snapshot(const GameConnection& connection) {
+    std::vector<Bytes> blocks;
+    for (const TextBlock& block : connection.Blocks()) {
+        blocks.push_back(BytesOf(block));
+    }
+    return blocks;
+}
+
+class ConnectionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "glyphary-core-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        Folder = pattern;
+    }
+
+    void TearDown() override {
+        if (!ImmutableFile.empty()) {
+            SetImmutable(ImmutableFile, false);
+        }
+        std::error_code ignored;
+        fs::remove_all(Folder, ignored);
+    }
+
+    std::string Write(const std::string& name, const Bytes& bytes) {
+        const fs::path path = Folder / name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+    static Bytes Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The immutable flag refuses an update even to root, for whom permission bits mean nothing.
+    static bool SetImmutable(const std::string& path, bool on) {
+#ifdef __linux__
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        close(fd);
+        return done;
+#else
+        (void)path;
+        (void)on;
+        return false;
+#endif
+    }
+
+    static void ExpectNotConnected(const GameConnection& connection) {
+        EXPECT_FALSE(connection.Connected());
+        EXPECT_EQ(connection.BlockCount(), 0);
+        EXPECT_TRUE(connection.Blocks().empty());
+    }
+
+    fs::path Folder;
+    std::string ImmutableFile;
+};
+
+// ---- Loading -----------------------------------------------------------------------------------
+
+struct EditionCase {
+    const char* Name;
+    std::string FileName;
+    GameEdition Edition;
+};
+
+class ConnectEditionTest : public ConnectionTest, public testing::WithParamInterface<EditionCase> {};
+
+TEST_P(ConnectEditionTest, LoadsEveryBlockFromItsEditionsColumn) {
+    const EditionCase& c = GetParam();
+    const std::string path = Write(c.FileName, GameImage(c.Edition));
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile(path);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.Edition, c.Edition);
+    EXPECT_EQ(connection.Edition(), c.Edition);
+    EXPECT_EQ(result.ShortRecords, 0U);
+    EXPECT_EQ(result.ReadError, "");
+    EXPECT_TRUE(connection.Connected());
+    ASSERT_EQ(connection.BlockCount(), 156);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const TextBlock& block = connection.Blocks()[row];
+        EXPECT_EQ(block.Size, BlockTable[row].Size);
+        EXPECT_EQ(block.FileOffset, BlockOffset(row, c.Edition));
+        EXPECT_EQ(BytesOf(block), FillOf(row)) << "row " << row;
+    }
+}
+
+TEST_P(ConnectEditionTest, SaveRightAfterConnectLeavesTheFileIdentical) {
+    const EditionCase& c = GetParam();
+    const Bytes image = GameImage(c.Edition);
+    const std::string path = Write(c.FileName, image);
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
+    const SaveResult saved = connection.SaveAllBlocks();
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_TRUE(connection.DisconnectGameFile().Ok);
+    EXPECT_EQ(Read(path), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, ConnectEditionTest,
+                         testing::Values(EditionCase{"A", "A.EXE", GameEdition::EditionA},
+                                         EditionCase{"Acd", "ACD.EXE", GameEdition::EditionAcd},
+                                         EditionCase{"AcdMixedCase", "Acd.Exe", GameEdition::EditionAcd}),
+                         [](const testing::TestParamInfo<EditionCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST_F(ConnectionTest, TheNameNotTheContentChoosesTheColumn) {
+    // An A.EXE image under the name ACD.EXE is read at the ACD.EXE offsets.
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string path = Write("ACD.EXE", image);
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
+    const TextBlock& block = connection.Blocks()[140];
+    EXPECT_EQ(block.FileOffset, BlockTable[140].OffsetAcd);
+    const auto from = image.begin() + BlockTable[140].OffsetAcd;
+    EXPECT_EQ(BytesOf(block), Bytes(from, from + block.Size));
+}
+
+TEST_F(ConnectionTest, EditedBlocksChangeOnlyTheirOwnBytes) {
+    Bytes image = GameImage(GameEdition::EditionA);
+    const std::string path = Write("A.EXE", image);
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
+    // One block early in the file and the last one in it.
+    EncodeBlock("Hello<0x0D><0xFB=12>", connection.Blocks()[140]);
+    StoreBlockText("*", connection.Blocks()[139]);
+    ASSERT_TRUE(connection.SaveAllBlocks().Ok);
+    ASSERT_TRUE(connection.DisconnectGameFile().Ok);
+
+    for (const std::size_t row : {140, 139}) {
+        const Bytes block = row == 140 ? Bytes{'H', 'e', 'l', 'l', 'o', 0x0D, 0xFB, 0x0C} : Bytes{0x00};
+        std::fill_n(image.begin() + BlockTable[row].OffsetA, BlockTable[row].Size, 0x00);
+        std::copy(block.begin(), block.end(), image.begin() + BlockTable[row].OffsetA);
+    }
+    EXPECT_EQ(Read(path), image);
+}
+
+struct ShortCase {
+    const char* Name;
+    std::uint32_t Length;  // of the A.EXE image
+};
+
+class ShortFileTest : public ConnectionTest, public testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortFileTest, RecordsPastTheEndAreCountedAndKeepTheirZeros) {
+    const std::uint32_t length = GetParam().Length;
+    Bytes image = GameImage(GameEdition::EditionA);
+    image.resize(length);
+    const std::string path = Write("A.EXE", image);
+
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile(path);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    std::uint32_t expectedShort = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const std::uint32_t offset = BlockTable[row].OffsetA;
+        Bytes expected = FillOf(row);
+        if (offset + BlockTable[row].Size > length) {
+            ++expectedShort;
+            // What lies inside the file is read; the rest stays zero.
+            const std::uint32_t inside = offset >= length ? 0 : length - offset;
+            std::fill(expected.begin() + inside, expected.end(), 0x00);
+        }
+        EXPECT_EQ(BytesOf(connection.Blocks()[row]), expected) << "row " << row;
+    }
+    EXPECT_EQ(result.ShortRecords, expectedShort);
+    EXPECT_EQ(result.ReadError, "");
+
+    // Saving writes whole blocks, which lengthens the file to the end of the last one; the bytes
+    // outside the blocks stay as they were, and the new stretch between blocks reads as zero.
+    const std::vector<Bytes> blocks = Snapshot(connection);
+    ASSERT_TRUE(connection.SaveAllBlocks().Ok);
+    ASSERT_TRUE(connection.DisconnectGameFile().Ok);
+    Bytes expected = image;
+    expected.resize(std::max(length, EndOfBlocks(GameEdition::EditionA)), 0x00);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        std::copy(blocks[row].begin(), blocks[row].end(), expected.begin() + BlockTable[row].OffsetA);
+    }
+    EXPECT_EQ(Read(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ShortFileTest,
+                         testing::Values(ShortCase{"InsideLastBlock", 0x47F22 + 10},
+                                         ShortCase{"AtRowHundred", 0x466E7}, ShortCase{"Empty", 0}),
+                         [](const testing::TestParamInfo<ShortCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// ---- Failures ----------------------------------------------------------------------------------
+
+TEST_F(ConnectionTest, WriteFailureOnAFullDeviceIsReportedAndLosesNothing) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile("/dev/full");  // reads zeros, refuses writes
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EncodeBlock("edited", connection.Blocks()[3]);
+    const std::vector<Bytes> before = Snapshot(connection);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const SaveResult saved = connection.SaveAllBlocks();
+        EXPECT_FALSE(saved.Ok);
+        EXPECT_EQ(saved.FailedRecord, 0) << "the first record written names the failure";
+        EXPECT_EQ(saved.Error, std::strerror(ENOSPC));
+        EXPECT_EQ(Snapshot(connection), before) << "the blocks in memory stay as they were";
+        EXPECT_TRUE(connection.Connected());
+    }
+    EXPECT_TRUE(connection.DisconnectGameFile().Ok);
+}
+
+TEST_F(ConnectionTest, FileDeletedWhileConnectedCannotBeSaved) {
+    const std::string path = Write("A.EXE", GameImage(GameEdition::EditionA));
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
+    const std::vector<Bytes> before = Snapshot(connection);
+    ASSERT_TRUE(fs::remove(path));
+
+    const SaveResult saved = connection.SaveAllBlocks();
+    EXPECT_FALSE(saved.Ok);
+    EXPECT_EQ(saved.FailedRecord, -1);
+    EXPECT_EQ(saved.Error, std::strerror(ENOENT));
+    EXPECT_EQ(Snapshot(connection), before);
+    EXPECT_TRUE(connection.DisconnectGameFile().Ok);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ConnectionTest, MissingFileIsRefusedWithTheReason) {
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile((Folder / "A.EXE").string());
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, std::strerror(ENOENT));
+    ExpectNotConnected(connection);
+    EXPECT_FALSE(fs::exists(Folder / "A.EXE")) << "update mode must not create the file";
+}
+
+TEST_F(ConnectionTest, FolderIsRefusedWithTheReason) {
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile(Folder.string());
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, std::strerror(EISDIR));
+    ExpectNotConnected(connection);
+}
+
+TEST_F(ConnectionTest, ReadOnlyFileIsRefusedWithTheReason) {
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string path = Write("A.EXE", image);
+    int expectedError = EACCES;
+    if (geteuid() == 0) {
+        // Root ignores the permission bits; the immutable flag holds even against root.
+        if (!SetImmutable(path, true)) {
+            GTEST_SKIP() << "running as root, and this file system has no immutable flag";
+        }
+        ImmutableFile = path;
+        expectedError = EPERM;
+    } else {
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile(path);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, std::strerror(expectedError));
+    ExpectNotConnected(connection);
+    EXPECT_EQ(Read(path), image);
+}
+
+// ---- Disconnect and reconnect ------------------------------------------------------------------
+
+TEST_F(ConnectionTest, DisconnectEmptiesAndAnotherEditionCanFollow) {
+    const std::string pathA = Write("A.EXE", GameImage(GameEdition::EditionA));
+    const std::string pathAcd = Write("acd.exe", GameImage(GameEdition::EditionAcd));
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(pathA).Ok);
+    const ConnectResult twice = connection.ConnectGameFile(pathAcd);
+    EXPECT_FALSE(twice.Ok) << "a second connection never opens over the first";
+    EXPECT_EQ(connection.Edition(), GameEdition::EditionA);
+
+    const CloseResult closed = connection.DisconnectGameFile();
+    EXPECT_TRUE(closed.Ok) << closed.Error;
+    ExpectNotConnected(connection);
+
+    ASSERT_TRUE(connection.ConnectGameFile(pathAcd).Ok);
+    EXPECT_EQ(connection.Edition(), GameEdition::EditionAcd);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        EXPECT_EQ(connection.Blocks()[row].FileOffset, BlockTable[row].OffsetAcd);
+        EXPECT_EQ(BytesOf(connection.Blocks()[row]), FillOf(row));
+    }
+    // Left connected: the destructor closes the stream.
+}
+
+// ---- Labels ------------------------------------------------------------------------------------
+
+const std::string RecordWord = "\xC7\xE0\xEF\xE8\xF1\xFC \xB9";  // "Запись №"
+
+struct LabelCase {
+    const char* Name;
+    std::size_t Record;
+    std::string Text;  // the block's first bytes; the rest keeps the file's non-zero filler
+    bool Terminate;    // a zero byte right after Text
+    std::string Label;
+};
+
+class LabelTest : public ConnectionTest, public testing::WithParamInterface<LabelCase> {};
+
+TEST_P(LabelTest, ShowsTheRawTextCutAtTwentyBytes) {
+    const LabelCase& c = GetParam();
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(Write("A.EXE", GameImage(GameEdition::EditionA))).Ok);
+    TextBlock& block = connection.Blocks()[c.Record];
+    std::copy(c.Text.begin(), c.Text.end(), block.Data.get());
+    if (c.Terminate) {
+        block.Data[c.Text.size()] = 0x00;
+    }
+    EXPECT_EQ(connection.BlockLabel(c.Record), RecordWord + c.Label) << Hex(connection.BlockLabel(c.Record));
+}
+
+const std::string Twenty = "abcdefghijklmnopqrst";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LabelTest,
+    testing::Values(LabelCase{"TwentyBytes", 0, Twenty, true, "0 [" + Twenty + "]"},
+                    LabelCase{"TwentyOneBytes", 12, Twenty + "u", true, "12 [" + Twenty + "...]"},
+                    LabelCase{"ZeroFirstByte", 5, "", true, "5 []"},
+                    LabelCase{"ControlBytesStayRaw", 155, "A\r\n*\xFA", true, "155 [A\r\n*\xFA]"},
+                    LabelCase{"NoZeroInASmallBlock", 93, "xyz", false, "93 [xyz]"},
+                    LabelCase{"NoZeroInATwentyOneByteBlock", 42, Twenty + "u", false,
+                              "42 [" + Twenty + "...]"}),
+    [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.Name); });
+
+// ---- Edition by name ---------------------------------------------------------------------------
+
+TEST(EditionOfFileNameTest, OnlyTheBareNameAcdExeInAnyCaseIsAcd) {
+    const auto cases = std::to_array<std::pair<const char*, GameEdition>>({
+        {"ACD.EXE", GameEdition::EditionAcd},
+        {"acd.exe", GameEdition::EditionAcd},
+        {"Acd.Exe", GameEdition::EditionAcd},
+        {"/games/arena/ACD.EXE", GameEdition::EditionAcd},
+        {"C:\\ARENA\\acd.EXE", GameEdition::EditionAcd},
+        {"dir\\sub/aCd.exe", GameEdition::EditionAcd},
+        {"A.EXE", GameEdition::EditionA},
+        {"ARENA.EXE", GameEdition::EditionA},
+        {"ACD.EXE.BAK", GameEdition::EditionA},
+        {"XACD.EXE", GameEdition::EditionA},
+        {"ACD.EXE/", GameEdition::EditionA},
+        {"ACD.EXE\\A.EXE", GameEdition::EditionA},
+        {"acd.exe ", GameEdition::EditionA},
+        {"ACD", GameEdition::EditionA},
+        {"", GameEdition::EditionA},
+    });
+    for (const auto& [path, edition] : cases) {
+        EXPECT_EQ(EditionOfFileName(path), edition) << path;
+    }
+}
+
+}  // namespace
+}  // namespace glyphary

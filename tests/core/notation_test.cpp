@@ -1,0 +1,320 @@
+// The marker notation: display, store and meter, on the cases that matter and on generated texts.
+#include "notation.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+
+#include "test_support.h"
+
+namespace glyphary {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- DecodeBlock -------------------------------------------------------------------------------
+
+struct DecodeCase {
+    const char* Name;
+    Bytes Block;
+    std::string Text;
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* out) {
+    *out << c.Name << ": " << testing::PrintToString(c.Block) << " -> \"" << c.Text << "\"";
+}
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, ShowsTheBlockInMarkers) {
+    const DecodeCase& c = GetParam();
+    const TextBlock block = BlockOf(c.Block);
+    EXPECT_EQ(DecodeBlock(block), c.Text) << Hex(DecodeBlock(block));
+    EXPECT_EQ(BytesOf(block), c.Block) << "decoding must change nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeTest,
+    testing::Values(
+        DecodeCase{"LetterThenZeros", {0x41, 0x00, 0x00}, "A*"},
+        DecodeCase{"ZeroBlockIsSizeLessOneStars", {0, 0, 0, 0, 0}, "****"},
+        DecodeCase{"CrLfAsMarkersNoLineBreak", {0x0D, 0x0A, 0x00}, "<0x0D><0x0A>"},
+        DecodeCase{"MarkerInUpperCase", {0xFC, 0x00}, "<0xFC>"},
+        DecodeCase{"EveryFixedMarker",
+                   {0x08, 0x09, 0x0A, 0x0D, 0x60, 0xC0, 0xD4, 0xD6, 0xD8, 0xF8, 0xFC, 0xFD, 0xFE, 0xFF, 0x00},
+                   "<0x08><0x09><0x0A><0x0D><0x60><0xC0><0xD4><0xD6><0xD8><0xF8><0xFC><0xFD><0xFE><0xFF>"},
+        DecodeCase{"NeighboursOfMarkersArePlain",
+                   {0x07, 0x0B, 0x5F, 0x61, 0xC1, 0xD5, 0xF9, 0x00},
+                   "\x07\x0B\x5F\x61\xC1\xD5\xF9"s},
+        DecodeCase{"ParameterTwelve", {0xFB, 0x0C, 0x00}, "<0xFB=12>"},
+        DecodeCase{"ParameterZero", {0xFA, 0x00, 0x41, 0x00}, "<0xFA=0>A"},
+        DecodeCase{"ParameterMax", {0xFA, 0xFF, 0x00}, "<0xFA=255>"},
+        DecodeCase{"ParameterThatIsAMarkedByte", {0xFA, 0x0D, 0x00}, "<0xFA=13>"},
+        DecodeCase{"ParameterThatIsALeadByte", {0xFA, 0xFB, 0x00, 0x00}, "<0xFA=251>*"},
+        DecodeCase{"LeadAtSizeMinusTwoTakesTerminator", {0x41, 0xFA, 0x00}, "A<0xFA=0>"},
+        DecodeCase{"TerminatorValueShownOnlyAsParameter", {0x41, 0xFB, 0x07}, "A<0xFB=7>"},
+        DecodeCase{"Byte2AShowsLikeZero", {0x2A, 0x00, 0x00}, "**"},
+        DecodeCase{"BytesSpellingAMarkerShowUnchanged", {'<', '0', 'x', '0', 'D', '>', 0x00}, "<0x0D>"},
+        DecodeCase{"TerminatorNeverShown", {0x41, 0x42, 0x43}, "AB"},
+        DecodeCase{"SizeTwo", {0x41, 0x42}, "A"}, DecodeCase{"SizeOne", {0x41}, ""}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.Name); });
+
+TEST(DecodeBlockTest, EmptyBlockGivesEmptyText) {
+    EXPECT_EQ(DecodeBlock(TextBlock{}), "");
+}
+
+// ---- EncodeBlock -------------------------------------------------------------------------------
+
+struct EncodeCase {
+    const char* Name;
+    std::string Text;
+    Bytes Block;  // the whole block afterwards; its size is the block's Size
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* out) {
+    *out << c.Name << ": \"" << c.Text << "\" -> " << testing::PrintToString(c.Block);
+}
+
+class EncodeTest : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeTest, StoresTheBytesTheTextStandsFor) {
+    const EncodeCase& c = GetParam();
+    TextBlock block = BlockOf(Bytes(c.Block.size(), 0xEE));  // old bytes must all be overwritten
+    EncodeBlock(c.Text, block);
+    EXPECT_EQ(BytesOf(block), c.Block);
+}
+
+Bytes Plain(std::string_view text, std::size_t size) {
+    Bytes bytes(text.begin(), text.end());
+    bytes.resize(size, 0x00);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncodeTest,
+    testing::Values(EncodeCase{"EmptyTextZeroesTheBlock", "", {0, 0, 0, 0}},
+                    EncodeCase{"ShortTextPaddedWithZeros", "AB", {0x41, 0x42, 0, 0, 0}},
+                    EncodeCase{"LongTextCutAtSizeLessOne", "ABCDEFG", {0x41, 0x42, 0x43, 0x44, 0x00}},
+                    EncodeCase{"TextExactlyFills", "ABCD", {0x41, 0x42, 0x43, 0x44, 0x00}},
+                    EncodeCase{"CrLfNotStored", "A\r\nB", {0x41, 0x42, 0, 0, 0}},
+                    EncodeCase{"CrSwallowsALetter", "A\rXB", {0x41, 0x42, 0, 0, 0}},
+                    EncodeCase{"CrSwallowsAMarkerStart", "\r<0x0D>", Plain("0x0D>", 6)},
+                    EncodeCase{"CrAtTheVeryEnd", "A\r", {0x41, 0, 0}},
+                    EncodeCase{"LoneLfIsPlain", "\n", {0x0A, 0}},
+                    EncodeCase{"FixedMarker", "<0x0D>", {0x0D, 0}},
+                    EncodeCase{"LowerCaseMarkerIsPlain", "<0x0d>", Plain("<0x0d>", 7)},
+                    EncodeCase{"CapitalXIsPlain", "<0X0D>", Plain("<0X0D>", 7)},
+                    EncodeCase{"UnmarkedByteInMarkerFormIsPlain", "<0x41>", Plain("<0x41>", 7)},
+                    EncodeCase{"CutMarkerAtEndIsPlain", "<0x0D", Plain("<0x0D", 6)},
+                    EncodeCase{"MarkerAfterStrayBracket", "<<0x0D>", {0x3C, 0x0D, 0}},
+                    EncodeCase{"StarsAreZerosAndTextGoesOn", "**A", {0x00, 0x00, 0x41, 0}},
+                    EncodeCase{"ParameterTwelve", "<0xFB=12>", {0xFB, 0x0C, 0}},
+                    EncodeCase{"ParameterZero", "<0xFA=0>", {0xFA, 0x00, 0}},
+                    EncodeCase{"ParameterMax", "<0xFA=255>B", {0xFA, 0xFF, 0x42, 0}},
+                    EncodeCase{"ParameterLeadingZeroIsPlain", "<0xFA=012>", Plain("<0xFA=012>", 11)},
+                    EncodeCase{"ParameterDoubleZeroIsPlain", "<0xFA=00>", Plain("<0xFA=00>", 10)},
+                    EncodeCase{"ParameterOver255IsPlain", "<0xFA=256>", Plain("<0xFA=256>", 11)},
+                    EncodeCase{"ParameterFourDigitsIsPlain", "<0xFB=1000>", Plain("<0xFB=1000>", 12)},
+                    EncodeCase{"ParameterWithoutDigitsIsPlain", "<0xFA=>", Plain("<0xFA=>", 8)},
+                    EncodeCase{"ParameterWithSignIsPlain", "<0xFA=+1>", Plain("<0xFA=+1>", 10)},
+                    EncodeCase{"ParameterUnclosedIsPlain", "<0xFA=12", Plain("<0xFA=12", 9)},
+                    EncodeCase{"ParameterOnOtherByteIsPlain", "<0xFC=1>", Plain("<0xFC=1>", 9)},
+                    EncodeCase{"ParameterLowerCaseIsPlain", "<0xfa=1>", Plain("<0xfa=1>", 9)},
+                    EncodeCase{"FixedFormOfParameterByteIsPlain", "<0xFA>", Plain("<0xFA>", 7)},
+                    EncodeCase{"ParameterWithOnePlaceLeftKeepsLead", "A<0xFA=7>", {0x41, 0xFA, 0x00}},
+                    EncodeCase{"ParameterWithNoPlaceLeftDropped", "AB<0xFA=7>", {0x41, 0x42, 0x00}},
+                    EncodeCase{"RussianLettersAsTheirBytes", "\xC1\xD5\xF9"s, {0xC1, 0xD5, 0xF9, 0}},
+                    EncodeCase{"SizeOneHoldsNothing", "ABC", {0x00}}),
+    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.Name); });
+
+TEST(EncodeBlockTest, SizeZeroIsLeftAlone) {
+    TextBlock block;
+    EncodeBlock("ABC", block);
+    EXPECT_EQ(block.Size, 0U);
+    EXPECT_EQ(block.Data, nullptr);
+}
+
+// ---- EncodedLength -----------------------------------------------------------------------------
+
+struct MeterCase {
+    const char* Name;
+    std::string Text;
+    std::uint32_t Count;
+};
+
+void PrintTo(const MeterCase& c, std::ostream* out) {
+    *out << c.Name << ": \"" << c.Text << "\" -> " << c.Count;
+}
+
+class MeterTest : public testing::TestWithParam<MeterCase> {};
+
+TEST_P(MeterTest, CountsTheBytesOfTheText) {
+    EXPECT_EQ(EncodedLength(GetParam().Text), GetParam().Count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeterTest,
+    testing::Values(MeterCase{"Empty", "", 0}, MeterCase{"FixedMarker", "<0x0D>", 1},
+                    MeterCase{"LowerCaseMarker", "<0x0d>", 6}, MeterCase{"CrLf", "\r\n", 0},
+                    MeterCase{"CrAndLetter", "\rA", 0}, MeterCase{"CrAtEnd", "AB\r", 2},
+                    MeterCase{"CrCr", "\r\rA", 1}, MeterCase{"Star", "*", 1}, MeterCase{"TwoStars", "**", 2},
+                    MeterCase{"Parameter", "<0xFB=12>", 2},
+                    MeterCase{"ParameterLeadingZero", "<0xFA=012>", 10}, MeterCase{"CutMarker", "<0x0D", 5},
+                    MeterCase{"NoLimit", std::string(5000, 'a'), 5000},
+                    MeterCase{"Mixed", "A<0x0D>*\r\n<0xFA=7>\xC1"s, 6}),
+    [](const testing::TestParamInfo<MeterCase>& info) { return std::string(info.param.Name); });
+
+// ---- Generated texts ---------------------------------------------------------------------------
+
+// Texts built from pieces that meet in every way: markers, near-markers, CR, LF, '*' and any byte.
+std::string GeneratedText(std::mt19937& random) {
+    static const std::vector<std::string> Pieces = {
+        "<0x0D>",    "<0x0A>",     "<0xFF>",     "<0x60>",  "<0xFA=0>",    "<0xFB=12>", "<0xFA=255>",
+        "<0xFA=99>", "<0xFA=012>", "<0xFA=256>", "<0xFA=>", "<0xFB=1000>", "<0x0d>",    "<0x0D",
+        "<0xFA=",    "<0x",        "<",          "*",       "**",          "\r",        "\n",
+        "\r\n",      ">",          "=",          "0x",      "A",           "\xC0",      "\xFA",
+    };
+    std::uniform_int_distribution<std::size_t> pieceCount(0, 40);
+    std::uniform_int_distribution<std::size_t> pick(0, Pieces.size());  // Pieces.size(): a random byte
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string text;
+    for (std::size_t n = pieceCount(random); n > 0; --n) {
+        const std::size_t k = pick(random);
+        text += k < Pieces.size() ? Pieces[k] : std::string(1, static_cast<char>(byte(random)));
+    }
+    return text;
+}
+
+TEST(GeneratedTextTest, MeterCountsExactlyWhatTheStoreWrites) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        // Ending in a letter, no CR can reach past the text and swallow the sentinel appended below.
+        const std::string text = GeneratedText(random) + "Z";
+        const std::uint32_t length = EncodedLength(text);
+        SCOPED_TRACE(Hex(text));
+
+        // A sentinel that no marker can absorb lands right after the bytes the text stands for.
+        TextBlock roomy = NewTextBlock(length + 2);
+        EncodeBlock(text + "\x01", roomy);
+        ASSERT_EQ(roomy.Data[length], 0x01);
+        ASSERT_EQ(EncodedLength(text + "\x01"), length + 1);
+
+        // With less room the store keeps a prefix of the same bytes and a zero terminator.
+        for (std::uint32_t size = 1; size <= length + 1; ++size) {
+            TextBlock tight = NewTextBlock(size);
+            EncodeBlock(text, tight);
+            ASSERT_TRUE(std::equal(tight.Data.get(), tight.Data.get() + size - 1, roomy.Data.get()))
+                << "size " << size;
+            ASSERT_EQ(tight.Data[size - 1], 0x00) << "size " << size;
+        }
+    }
+}
+
+TEST(GeneratedTextTest, DisplayedTextStoresBackTheSameBytes) {
+    // Random blocks without 0x2A and without runs that spell a marker (no '<' at all): the store of
+    // the display gives back bytes 0 to Size - 2, and the meter counts Size - 1. A lead byte at
+    // Size - 2 would show the terminator as its parameter (a table case above), so none stands there.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<std::uint32_t> sizes(2, 300);
+    for (int round = 0; round < 2000; ++round) {
+        Bytes bytes(sizes(random));
+        for (std::uint8_t& b : bytes) {
+            do {
+                b = static_cast<std::uint8_t>(byte(random));
+            } while (b == '*' || b == '<');
+        }
+        if (bytes.size() >= 2 && (bytes[bytes.size() - 2] & 0xFE) == 0xFA) {
+            bytes[bytes.size() - 2] = 0x41;
+        }
+        const TextBlock original = BlockOf(bytes);
+        const std::string text = DecodeBlock(original);
+        EXPECT_EQ(EncodedLength(text), original.Size - 1);
+        TextBlock stored = BlockOf(Bytes(bytes.size(), 0xEE));
+        EncodeBlock(text, stored);
+        bytes.back() = 0x00;
+        ASSERT_EQ(BytesOf(stored), bytes) << Hex(text);
+    }
+}
+
+// ---- Every byte value --------------------------------------------------------------------------
+
+TEST(EveryByteTest, DecodeThenEncodeGivesTheByteBack) {
+    for (int value = 0; value < 256; ++value) {
+        const auto b = static_cast<std::uint8_t>(value);
+        const TextBlock original = BlockOf({b, 0x37, 0x5A, 0x00});
+        TextBlock stored = NewTextBlock(4);
+        EncodeBlock(DecodeBlock(original), stored);
+        // 0x2A is shown as '*', which always reads back as the zero byte.
+        const Bytes expected = b == 0x2A ? Bytes{0x00, 0x37, 0x5A, 0x00} : BytesOf(original);
+        EXPECT_EQ(BytesOf(stored), expected) << "byte " << value;
+    }
+}
+
+TEST(EveryByteTest, EveryParameterValueRoundTrips) {
+    for (const std::uint8_t lead : {0xFA, 0xFB}) {
+        for (int value = 0; value < 256; ++value) {
+            const TextBlock original = BlockOf({lead, static_cast<std::uint8_t>(value), 0x5A, 0x00});
+            TextBlock stored = NewTextBlock(4);
+            EncodeBlock(DecodeBlock(original), stored);
+            EXPECT_EQ(BytesOf(stored), BytesOf(original)) << "lead " << int{lead} << " value " << value;
+        }
+    }
+}
+
+TEST(EveryByteTest, ExactlyTheTableBytesHaveFixedMarkers) {
+    std::set<int> marked;
+    for (const FixedMarker& marker : MarkerTable) {
+        marked.insert(marker.Byte);
+        std::array<char, 7> expected{};
+        std::snprintf(expected.data(), expected.size(), "<0x%02X>", marker.Byte);
+        EXPECT_EQ(marker.Text, expected.data());
+    }
+    EXPECT_EQ(marked, (std::set<int>{0x08, 0x09, 0x0A, 0x0D, 0x60, 0xC0, 0xD4, 0xD6, 0xD8, 0xF8, 0xFC, 0xFD,
+                                     0xFE, 0xFF}));
+    for (int value = 0; value < 256; ++value) {
+        std::array<char, 7> spelled{};
+        std::snprintf(spelled.data(), spelled.size(), "<0x%02X>", value);
+        EXPECT_EQ(EncodedLength(spelled.data()), marked.contains(value) ? 1U : 6U) << spelled.data();
+    }
+}
+
+// ---- StoreBlockText ----------------------------------------------------------------------------
+
+TEST(StoreBlockTextTest, UneditedTextKeepsBytesTheNotationCannotTellApart) {
+    // 0x2A shows as '*', and these bytes spell "<0x0D>" and "<0xFA=1>"; only the terminator changes.
+    Bytes bytes = {0x41, 0x2A, '<', '0', 'x', '0', 'D', '>',  '<',
+                   '0',  'x',  'F', 'A', '=', '1', '>', 0x42, 0x99};
+    TextBlock block = BlockOf(bytes);
+    StoreBlockText(DecodeBlock(block), block);
+    bytes.back() = 0x00;
+    EXPECT_EQ(BytesOf(block), bytes);
+}
+
+TEST(StoreBlockTextTest, EditedTextIsEncoded) {
+    TextBlock block = BlockOf({0x41, 0x2A, 0x42, 0x43, 0x00});
+    StoreBlockText("A*B", block);
+    EXPECT_EQ(BytesOf(block), (Bytes{0x41, 0x00, 0x42, 0x00, 0x00}));
+}
+
+TEST(StoreBlockTextTest, LeadByteBeforeTerminatorKeepsOnlyLead) {
+    TextBlock block = BlockOf({0x41, 0xFA, 0x07});
+    StoreBlockText(DecodeBlock(block), block);  // "A<0xFA=7>"
+    EXPECT_EQ(BytesOf(block), (Bytes{0x41, 0xFA, 0x00}));
+}
+
+TEST(StoreBlockTextTest, TinyBlocksAreSafe) {
+    TextBlock empty;
+    StoreBlockText("A", empty);
+    EXPECT_EQ(empty.Data, nullptr);
+    TextBlock one = BlockOf({0x41});
+    StoreBlockText("", one);
+    EXPECT_EQ(BytesOf(one), Bytes{0x00});
+}
+
+}  // namespace
+}  // namespace glyphary

@@ -1,0 +1,415 @@
+// Faults of the game file as the user meets them in the window: refused opens, short, cut and deleted
+// files, a full device, and a save that fails until its cause is lifted.
+#include <cerrno>
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
+#include "fault_support.h"
+
+using namespace glyphary;
+using namespace glyphary::faults;
+using glyphary::testing::Click;
+using glyphary::testing::EditorText;
+using glyphary::testing::GameFileBytes;
+using glyphary::testing::LogLines;
+using glyphary::testing::ReadWholeFile;
+using glyphary::testing::Ru;
+using glyphary::testing::WriteGameFile;
+
+namespace {
+
+constexpr GameEdition A = GameEdition::EditionA;
+
+// The immutable flag refuses an update even to root, for whom permission bits mean nothing. It is
+// taken off again when the guard ends, so that the temporary folder can be removed.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const QString& path) : Path(QFile::encodeName(path)) { Set(true); }
+    ~ImmutableFile() {
+        if (IsSet) {
+            Set(false);
+        }
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool Holds() const { return IsSet; }
+
+private:
+    void Set(bool on) {
+#ifdef __linux__
+        const int fd = open(Path.constData(), O_RDONLY);
+        if (fd < 0) {
+            return;
+        }
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) {
+                IsSet = on;
+            }
+        }
+        close(fd);
+#else
+        (void)on;
+#endif
+    }
+
+    QByteArray Path;
+    bool IsSet = false;
+};
+
+// Writes that would reach past `limit` bytes of any file fail with EFBIG instead of killing the process,
+// until the guard ends and the old limit and signal disposition return.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &Old);
+        rlimit lowered = Old;
+        lowered.rlim_cur = limit;
+        Active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &Old);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool Holds() const { return Active; }
+
+private:
+    rlimit Old{};
+    void (*OldHandler)(int) = SIG_DFL;
+    bool Active = false;
+};
+
+// The view of a disconnected window that a failed open must leave as it was.
+struct IdleView {
+    explicit IdleView(const TForm1& form)
+        : Title(form.windowTitle()),
+          AppTitle(Application()->Title()),
+          MaxSize(form.Resource1MaxSize->text()),
+          Size(form.Resource1Size->text()) {}
+    bool operator==(const IdleView&) const = default;
+
+    QString Title;
+    std::string AppTitle;
+    QString MaxSize;
+    QString Size;
+};
+
+void ExpectDisconnected(const TForm1& form) {
+    QCOMPARE(form.Button2->Tag, 0);
+    QCOMPARE(form.Button2->text(), ConnectCaption);
+    QCOMPARE(form.ListBox1->count(), 0);
+    QVERIFY(form.Resource1Name->toPlainText().isEmpty());
+}
+
+}  // namespace
+
+class FileFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void RefusedOpenLeavesTheWindowAsItWas_data();
+    void RefusedOpenLeavesTheWindowAsItWas();
+    void ShortFileConnectsWithZerosAndSaveLengthensIt_data();
+    void ShortFileConnectsWithZerosAndSaveLengthensIt();
+    void FileCutWhileConnectedIsWrittenWhole();
+    void FileDeletedWhileConnectedIsNotReportedSaved();
+    void FullDeviceRefusesTheSaveAndDisconnectStillWorks();
+    void SaveAfterLiftedFaultWritesEveryBlock();
+
+private:
+    QString StartFolder;
+};
+
+// Connecting changes the current folder to the chosen file's; every test starts from the same one.
+void FileFaultsTest::init() {
+    StartFolder = QDir::currentPath();
+}
+
+void FileFaultsTest::cleanup() {
+    QDir::setCurrent(StartFolder);
+}
+
+void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("missing file") << QStringLiteral("missing") << ENOENT;
+    QTest::newRow("folder") << QStringLiteral("folder") << EISDIR;
+    QTest::newRow("read-only file") << QStringLiteral("read-only") << EPERM;
+}
+
+void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString good = WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
+    const QString target = dir.filePath(QStringLiteral("A.EXE"));
+    std::optional<ImmutableFile> readOnly;
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A.EXE")));
+    } else if (kind == QLatin1String("read-only")) {
+        WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+        readOnly.emplace(target);
+        if (!readOnly->Holds()) {
+            QSKIP("the immutable attribute cannot be set here");
+        }
+    }
+
+    ShownWindow window;
+    TForm1& form = window.Form;
+    // An earlier connection leaves its title and the last record's lengths behind.
+    QCOMPARE(ConnectProblem(window, good), QString());
+    Click(form.Button2);
+    const IdleView before(form);
+    const qsizetype mark = LogLines(form).size();
+
+    PressConnect(window, target);
+
+    QCOMPARE(LogSince(form, mark), QStringList({line::Connecting, line::OpenFailed(error)}));
+    ExpectDisconnected(form);
+    QVERIFY(IdleView(form) == before);
+    QCOMPARE(form.windowTitle(), Ru(TitleAcd));
+    QVERIFY(window.Prompts.Errors.isEmpty());
+    // Nothing was created, written or replaced.
+    if (kind == QLatin1String("missing")) {
+        QVERIFY(!QFileInfo::exists(target));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(target).isDir());
+    } else {
+        QCOMPARE(ReadWholeFile(target), GameFileBytes(A));
+    }
+
+    // A save finds no connection and writes nothing; the next connect works.
+    Click(form.Button12);
+    QCOMPARE(LogLines(form).size(), mark + 2);
+    QCOMPARE(ConnectProblem(window, good), QString());
+}
+
+void FileFaultsTest::ShortFileConnectsWithZerosAndSaveLengthensIt_data() {
+    QTest::addColumn<qint64>("length");
+    QTest::newRow("empty file") << qint64{0};
+    QTest::newRow("cut before the first block") << qint64{1000};
+    QTest::newRow("cut inside the last block") << qint64{BlockOffset(139, A) + 20};
+}
+
+void FileFaultsTest::ShortFileConnectsWithZerosAndSaveLengthensIt() {
+    QFETCH(qint64, length);
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A, length);
+    const QByteArray onDisk = ReadWholeFile(path);
+    QCOMPARE(onDisk.size(), length);
+    // What the records hold: the bytes that were there, zeros for the rest.
+    QList<QByteArray> records;
+    int pastTheEnd = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const qint64 offset = BlockOffset(row, A);
+        const qint64 size = BlockTable[row].Size;
+        QByteArray record = onDisk.mid(offset, size);
+        pastTheEnd += record.size() < size ? 1 : 0;
+        record.append(QByteArray(size - record.size(), '\0'));
+        records << record;
+    }
+
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+
+    QCOMPARE(LogLines(form), ConnectLines(pastTheEnd));
+    QCOMPARE(form.Button2->Tag, 1);
+    QCOMPARE(form.ListBox1->ItemIndex(), 0);
+    if (length == 0) {
+        for (int record : {0, 77, 155}) {
+            QCOMPARE(form.ListBox1->item(record)->text(), QStringLiteral("Запись №%1 []").arg(record));
+        }
+        QCOMPARE(EditorText(form), QString(BlockTable[0].Size - 1, u'*'));
+        QCOMPARE(form.Resource1Size->text(), QString::number(BlockTable[0].Size - 1));
+    }
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+
+    // Saving writes every block whole: the file reaches the end of the last block again.
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(ReadWholeFile(path), WithRecords(onDisk, A, records));
+
+    Click(form.Button2);
+    QCOMPARE(LogSince(form, mark + 2), DisconnectLines());
+    QCOMPARE(ConnectProblem(window, path), QString());
+    QVERIFY(window.Prompts.Errors.isEmpty());
+}
+
+void FileFaultsTest::FileCutWhileConnectedIsWrittenWhole() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Stored before the cut"));
+    records[1] = StoredBytes(1, "Stored before the cut");
+
+    // Another program cuts the file in the middle of the blocks.
+    const qint64 cut = BlockOffset(70, A) + 5;
+    QVERIFY(QFile::resize(path, cut));
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+
+    // The blocks did reach the file, so the save is reported done. What lay past the cut between the
+    // blocks is gone (zeros now), and so is what lay after the last block.
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    const QByteArray saved = ReadWholeFile(path);
+    QCOMPARE(saved.size(), BlocksEnd(A));
+    QCOMPARE(saved, WithRecords(GameFileBytes(A).left(cut), A, records));
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+
+    Click(form.Button2);
+    QCOMPARE(LogSince(form, mark + 2), DisconnectLines());
+    // Long enough again: no record reaches past the end any more.
+    QCOMPARE(ConnectProblem(window, path), QString());
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+}
+
+void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Stored before the deletion"));
+    records[1] = StoredBytes(1, "Stored before the deletion");
+
+    QVERIFY(QFile::remove(path));
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::SaveFailed(ENOENT)}));
+    QVERIFY(!QFileInfo::exists(path));
+
+    // A new file under the old name is not the one the window holds: the save is refused again and
+    // the new file is left alone.
+    WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark + 2), QStringList({line::Saving, line::SaveFailed(ENOENT)}));
+    QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
+    QVERIFY(!LogLines(form).contains(line::Saved));
+
+    QCOMPARE(form.Button2->Tag, 1);
+    QCOMPARE(form.Button2->text(), DisconnectCaption);
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+    QVERIFY(window.Prompts.Errors.isEmpty());
+
+    Click(form.Button2);
+    QCOMPARE(LogSince(form, mark + 4), DisconnectLines());
+    ExpectDisconnected(form);
+    QCOMPARE(ConnectProblem(window, path), QString());
+}
+
+void FileFaultsTest::FullDeviceRefusesTheSaveAndDisconnectStillWorks() {
+    const QString device = QStringLiteral("/dev/full");
+    if (!QFile(device).open(QIODevice::ReadWrite)) {
+        QSKIP("/dev/full cannot be opened for update here");
+    }
+    QTemporaryDir dir;
+    const QString good = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, device);
+
+    // The device reads as endless zeros: every record is whole, and empty.
+    QCOMPARE(LogLines(form), ConnectLines());
+    QCOMPARE(form.windowTitle(), Ru(TitleA));
+    QList<QByteArray> records;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        records << QByteArray(static_cast<qsizetype>(BlockTable[row].Size), '\0');
+    }
+    StoreTypedText(form, 0, QStringLiteral("Stored onto a full device"));
+    records[0] = StoredBytes(0, "Stored onto a full device");
+
+    qsizetype mark = LogLines(form).size();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Click(form.Button12);
+        QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::SaveRecordFailed(0, ENOSPC)}));
+        mark += 2;
+    }
+    QVERIFY(!LogLines(form).contains(line::Saved));
+    QCOMPARE(form.Button2->Tag, 1);
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+
+    // Nothing is left in a buffer, so the close after the failed save has nothing more to fail on.
+    Click(form.Button2);
+    QCOMPARE(LogSince(form, mark), DisconnectLines());
+    ExpectDisconnected(form);
+    QVERIFY(window.Prompts.Errors.isEmpty());
+    QCOMPARE(ConnectProblem(window, good), QString());
+    QCOMPARE(RecordsShownDiffer(form, SyntheticRecords()), QString());
+}
+
+void FileFaultsTest::SaveAfterLiftedFaultWritesEveryBlock() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    const QByteArray original = GameFileBytes(A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+
+    // A limit in the middle of the blocks: the first block in saving order that reaches past it fails.
+    const qint64 limit = BlockOffset(70, A) + 5;
+    int failing = -1;
+    for (std::size_t row = 0; row < BlockRowCount && failing < 0; ++row) {
+        if (BlockOffset(row, A) + BlockTable[row].Size > limit) {
+            failing = static_cast<int>(row);
+        }
+    }
+    constexpr int Beyond = 139;  // lies past the limit
+    QVERIFY(BlockOffset(Beyond, A) > limit);
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Stored below the limit"));
+    records[1] = StoredBytes(1, "Stored below the limit");
+    StoreTypedText(form, Beyond, QStringLiteral("Stored past the limit"));
+    records[Beyond] = StoredBytes(Beyond, "Stored past the limit");
+
+    qsizetype mark = LogLines(form).size();
+    {
+        const FileSizeLimit limited(static_cast<rlim_t>(limit));
+        QVERIFY(limited.Holds());
+        Click(form.Button12);
+    }
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::SaveRecordFailed(failing, EFBIG)}));
+    mark += 2;
+    // Nothing past the limit changed; the file keeps its length.
+    const QByteArray afterFailure = ReadWholeFile(path);
+    QCOMPARE(afterFailure.size(), original.size());
+    QCOMPARE(afterFailure.mid(limit), original.mid(limit));
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+
+    // The cause is gone: the same blocks, edits included, reach the file.
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(ReadWholeFile(path), WithRecords(original, A, records));
+    QVERIFY(window.Prompts.Errors.isEmpty());
+
+    Click(form.Button2);
+    QCOMPARE(LogSince(form, mark + 2), DisconnectLines());
+}
+
+GLYPHARY_UI_TEST_MAIN(FileFaultsTest)
+#include "file_faults_test.moc"

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, unpacks it into a temporary folder, checks what it
+# holds, and starts the unpacked program on the offscreen platform to see that it stays up.
+# Usage: deb_package_test.sh <cpack> <CPackConfig.cmake>. Exits 77 (skipped) without cpack or dpkg-deb.
+set -uo pipefail
+
+cpack=${1:-}
+config=${2:-}
+if [ -z "$cpack" ] || ! [ -x "$cpack" ] || ! command -v dpkg-deb >/dev/null; then
+  echo "SKIP: cpack or dpkg-deb is not available"
+  exit 77
+fi
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+work=$(mktemp -d)
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Each run packs into its own folder, so that parallel runs of several build trees never meet.
+if ! "$cpack" --config "$config" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  echo "FAIL: cpack could not build the package"
+  exit 1
+fi
+debs=("$work"/out/*.deb)
+if [ ${#debs[@]} -ne 1 ] || ! [ -f "${debs[0]}" ]; then
+  cat "$work/cpack.log"
+  echo "FAIL: expected one .deb in the cpack output, found: ${debs[*]}"
+  exit 1
+fi
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+# Control fields: our own name and maintainer, and dependencies read off the linked libraries.
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = glyphary ] || fail "Package is '$(field Package)', not glyphary"
+case "$(field Maintainer)" in
+  "Glyphary developers <"*">") ;;
+  *) fail "Maintainer is '$(field Maintainer)'" ;;
+esac
+[ -n "$(field Section)" ] || fail "no Section field"
+[ -n "$(field Description)" ] || fail "no Description field"
+depends=$(field Depends)
+echo "depends: $depends"
+depends_names=$(awk -F'[,|]' '{ for (i = 1; i <= NF; i++) { split($i, w, " "); print w[1] } }' <<<"$depends")
+for lib in libqt6widgets6 libstdc++6 libc6; do
+  grep -Fqx "$lib" <<<"$depends_names" || fail "Depends does not name $lib: '$depends'"
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
+
+bin="$root/usr/bin/glyphary"
+desktop="$root/usr/share/applications/glyphary.desktop"
+icons="$root/usr/share/icons/hicolor"
+[ -x "$bin" ] || fail "usr/bin/glyphary is missing or not executable"
+[ -f "$desktop" ] || fail "usr/share/applications/glyphary.desktop is missing"
+
+# Each icon must be the picture its folder promises: the theme does not rescale by content.
+check_png() {
+  local path=$1 size=$2
+  if ! [ -f "$path" ]; then
+    fail "${path#"$root"/} is missing"
+  elif ! file -b "$path" | grep -q "^PNG image data, $size x $size,"; then
+    fail "${path#"$root"/} is not a $size x $size PNG: $(file -b "$path")"
+  fi
+}
+check_png "$icons/32x32/apps/glyphary.png" 32
+check_png "$icons/256x256/apps/glyphary.png" 256
+svg="$icons/scalable/apps/glyphary.svg"
+if ! [ -f "$svg" ]; then
+  fail "${svg#"$root"/} is missing"
+elif ! grep -q '<svg' "$svg"; then
+  fail "${svg#"$root"/} holds no SVG picture"
+fi
+
+if [ -f "$desktop" ]; then
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+  else
+    fail "desktop-file-validate is not installed (desktop-file-utils)"
+  fi
+  # The entry must start the packaged program by its plain name and find the packaged icon.
+  grep -qx 'Exec=glyphary' "$desktop" || fail "the desktop entry's Exec is not 'glyphary'"
+  grep -qx 'Icon=glyphary' "$desktop" || fail "the desktop entry's Icon is not 'glyphary'"
+fi
+
+if [ -x "$bin" ]; then
+  # The unpacked program must find every library on the system, not in the build tree.
+  if missing=$(ldd "$bin" 2>&1 | grep 'not found'); then
+    fail "libraries not found: $missing"
+  fi
+  # A run path left in the binary would point into the build tree, which users do not have.
+  if readelf -d "$bin" 2>/dev/null | grep -Eq '\((RPATH|RUNPATH)\)'; then
+    fail "the packaged binary keeps a run path: $(readelf -d "$bin" | grep -E 'R(UN)?PATH')"
+  fi
+
+  # Started plainly, as the desktop entry does, the program must come up and stay up until it is
+  # told to stop.
+  mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+  (cd "$work" && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/runtime" "$bin") \
+    >"$work/app.log" 2>&1 &
+  app_pid=$!
+  # kill -0 would still find the process once it has exited and not been waited for: read its state.
+  alive() {
+    local state
+    state=$(sed -n 's/^.*) \(.\).*/\1/p' "/proc/$app_pid/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+  }
+  # Up means still alive after two seconds; a start-up failure ends it well before that.
+  for _ in $(seq 1 8); do
+    alive || break
+    sleep 0.25
+  done
+  if alive; then
+    kill -TERM "$app_pid"
+    stopped=
+    for _ in $(seq 1 40); do
+      if ! alive; then
+        stopped=yes
+        break
+      fi
+      sleep 0.25
+    done
+    if [ -z "$stopped" ]; then
+      fail "the program did not stop on SIGTERM"
+      kill -KILL "$app_pid" 2>/dev/null
+    fi
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+  else
+    wait "$app_pid"
+    code=$?
+    app_pid=
+    cat "$work/app.log"
+    fail "the program exited by itself with code $code before it was stopped"
+  fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "package checks passed"

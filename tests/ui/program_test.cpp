@@ -1,0 +1,69 @@
+// The program's start and end: the message loop, start-up errors, errors inside handlers, exit code.
+#include <stdexcept>
+
+#include <QTimer>
+
+#include "program.h"
+#include "test_support.h"
+
+using namespace glyphary;
+using namespace glyphary::testing;
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpErrorShowsTheBoxAndExitsWithZero();
+    void runsUntilTheWindowClosesAndExitsWithZero();
+};
+
+void ProgramTest::startUpErrorShowsTheBoxAndExitsWithZero() {
+    ScriptedPrompts prompts;
+    ProgramSeams seams;
+    seams.Dialogs = &prompts;
+    seams.BeforeWindow = [] { throw std::runtime_error("no window today"); };
+    bool shown = false;
+    seams.WindowShown = [&](TForm1&) { shown = true; };
+
+    QCOMPARE(RunProgram("glyphary", seams), 0);
+    QVERIFY(!shown);
+    QCOMPARE(prompts.Errors.size(), 1);
+    QCOMPARE(prompts.Errors[0].Message, QStringLiteral("no window today"));
+    QVERIFY(!prompts.Errors[0].Caption.isEmpty());
+}
+
+void ProgramTest::runsUntilTheWindowClosesAndExitsWithZero() {
+    ScriptedPrompts prompts;
+    prompts.BeforeAnswer = [] { throw std::runtime_error("dialog broke"); };
+    ProgramSeams seams;
+    seams.Dialogs = &prompts;
+    bool maximised = false;
+    QString caption;
+    QStringList log;
+    seams.WindowShown = [&](TForm1& form) {
+        maximised = form.isMaximized();
+        caption = form.windowTitle();
+        // Inside the running loop: a click whose handler throws, then closing the window.
+        QTimer::singleShot(0, &form, [&form] {
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        });
+    };
+
+    QCOMPARE(RunProgram("glyphary", seams), 0);
+    QVERIFY(maximised);
+    QCOMPARE(caption, QString::fromStdString(TitleA));
+    QCOMPARE(prompts.Errors.size(), 1);
+    QCOMPARE(prompts.Errors[0].Message, QStringLiteral("dialog broke"));
+    QCOMPARE(prompts.Errors[0].Caption, QString::fromStdString(TitleA));
+}
+
+int main(int argc, char** argv) {
+    // The program makes its own application object, one per test.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ProgramTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "program_test.moc"

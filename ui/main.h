@@ -1,0 +1,73 @@
+// Unit Main: the editor's one window TForm1, its controls and its event handlers.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "connection.h"
+#include "controls.h"
+#include "layout.h"
+
+namespace glyphary {
+
+class Prompts;
+class TForm1;
+
+// The one main window, set as soon as it is being built.
+extern TForm1* Form1;
+extern const std::string TitleA;
+extern const std::string TitleAcd;
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    // `prompts` answers the file dialog; it must outlive the window.
+    explicit TForm1(Prompts& prompts, QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    TPanel* Panel1;
+    TButton* Button2;
+    TCheckBox* FixBox;
+    TBevel* Bevel1;
+    TMemo* Log;
+    std::unique_ptr<TOpenDialog> OpenDialog;
+    TListBox* ListBox1;
+    TPanel* Panel4;
+    TSpeedButton* SpeedButton14;
+    TSpeedButton* Button13;
+    TSpeedButton* Button12;
+    TLabel* Label1;
+    TLabel* Label2;
+    TPanel* Resource1MaxSize;
+    TPanel* Resource1Size;
+    TMemo* Resource1Name;
+    TSpeedButton* SpeedButton1;
+    TComboBox* cbTranslit;
+
+    void Button2Click(QObject* Sender);
+    void ListBox1Click(QObject* Sender);
+    void Button13Click(QObject* Sender);
+    void Button12Click(QObject* Sender);
+    void SpeedButton14Click(QObject* Sender);
+    void Resource1NameChange(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FixBoxClick(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void Resource1NameDblClick(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void cbTranslitChange(QObject* Sender);
+
+private:
+    void CountBlockLength();
+    void ConnectToGameFile();
+    void DisconnectFromGameFile();
+    // One press of a transliteration button: flips its direction, relabels it, converts the editor.
+    void PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,
+                             const std::string& toRusCaption);
+    // The record selected in ListBox1, or -1 when no loaded record is selected.
+    int SelectedRecord() const;
+
+    GameConnection Connection;
+};
+
+}  // namespace glyphary

@@ -1,0 +1,44 @@
+// Program start and end: the application object, the main window and the message loop.
+#include "program.h"
+
+#include <array>
+#include <exception>
+#include <string>
+
+#include "controls.h"
+#include "main.h"
+#include "prompts.h"
+
+namespace glyphary {
+
+int RunProgram(const char* programPath, const ProgramSeams& seams) {
+    std::string name = programPath != nullptr ? programPath : "glyphary";
+    int argc = 1;
+    std::array<char*, 2> argv = {name.data(), nullptr};
+    try {
+        TApplication application(argc, argv.data());
+        DialogPrompts dialogs;
+        Prompts& prompts = seams.Dialogs != nullptr ? *seams.Dialogs : dialogs;
+        application.SetPrompts(&prompts);
+        try {
+            if (seams.BeforeWindow) {
+                seams.BeforeWindow();
+            }
+            TForm1 form(prompts);
+            form.show();
+            if (seams.WindowShown) {
+                seams.WindowShown(form);
+            }
+            TApplication::exec();
+        } catch (const std::exception& error) {
+            application.ShowException(QString::fromLocal8Bit(error.what()));
+        } catch (...) {
+            application.ShowException(QStringLiteral("Неизвестная ошибка."));
+        }
+    } catch (...) {
+        // Without an application object there is no error box to show.
+    }
+    return 0;
+}
+
+}  // namespace glyphary

@@ -1,0 +1,54 @@
+// The file dialog and the error box that the running program shows.
+#include "prompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace glyphary {
+
+namespace {
+
+// "description|pattern" as the file dialog writes its filters: "description (pattern)".
+QString DialogFilter(const QString& filter) {
+    const qsizetype bar = filter.indexOf(u'|');
+    if (bar < 0) {
+        return filter;
+    }
+    return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
+}
+
+}  // namespace
+
+std::optional<QString> DialogPrompts::ChooseGameFile(const OpenDialogSettings& settings) {
+    QFileDialog dialog(QApplication::activeWindow());
+    // Qt's own dialog matches the pattern in any letter case, so "*.EXE" also lists "acd.exe".
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(DialogFilter(settings.Filter));
+    dialog.setDefaultSuffix(settings.DefaultExt);
+    dialog.setSizeGripEnabled(true);
+
+    const QFileInfo proposed(settings.FileName);
+    if (proposed.isAbsolute()) {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    } else {
+        dialog.setDirectory(QDir(settings.InitialDir).absolutePath());
+        dialog.selectFile(settings.FileName);
+    }
+
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
+void DialogPrompts::ShowError(const QString& caption, const QString& message) {
+    QMessageBox::critical(QApplication::activeWindow(), caption, message, QMessageBox::Ok);
+}
+
+}  // namespace glyphary

@@ -1,0 +1,28 @@
+// What the window asks of the user, so that tests can answer in its place.
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "controls.h"
+
+namespace glyphary {
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // The full path of the chosen file, or nullopt when the user cancels.
+    virtual std::optional<QString> ChooseGameFile(const OpenDialogSettings& settings) = 0;
+    // The error box: `message` under `caption`, an error icon, one OK button.
+    virtual void ShowError(const QString& caption, const QString& message) = 0;
+};
+
+// The real dialogs, modal over the active window.
+class DialogPrompts : public Prompts {
+public:
+    std::optional<QString> ChooseGameFile(const OpenDialogSettings& settings) override;
+    void ShowError(const QString& caption, const QString& message) override;
+};
+
+}  // namespace glyphary
