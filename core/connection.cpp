@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <sys/stat.h>
@@ -57,6 +58,63 @@ int SyncToDisk(std::FILE* file) {
 #endif
 }
 
+// A second stream, buffered, on the same open file, for loading the blocks. The connection's own
+// stream is unbuffered so that a failed write shows at the record that hit it; reading through it
+// would cost a seek and a read call per block. Through a buffer as large as the stretch of the file
+// that holds the blocks, loading takes a few calls. Both streams share one open file, so they read
+// the same bytes; where the second cannot be made, loading reads through the connection's stream.
+class LoadStream {
+public:
+    explicit LoadStream(std::FILE* connectionStream) : Fallback(connectionStream) {
+#ifdef _WIN32
+        const int descriptor = _dup(DescriptorOf(connectionStream));
+#else
+        const int descriptor = dup(DescriptorOf(connectionStream));
+#endif
+        if (descriptor < 0) {
+            return;
+        }
+#ifdef _WIN32
+        Own = _fdopen(descriptor, "rb");
+#else
+        Own = fdopen(descriptor, "rb");
+#endif
+        if (Own == nullptr) {
+#ifdef _WIN32
+            _close(descriptor);
+#else
+            close(descriptor);
+#endif
+            return;
+        }
+        // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
+        Buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+        if (std::setvbuf(Own, Buffer.get(), _IOFBF, BufferSize) != 0) {
+            Buffer.reset();  // the stream keeps a buffer of its own
+        }
+    }
+    LoadStream(const LoadStream&) = delete;
+    LoadStream& operator=(const LoadStream&) = delete;
+    ~LoadStream() {
+        if (Own != nullptr) {
+            std::fclose(Own);  // before the buffer it reads into is freed
+        }
+    }
+
+    std::FILE* Get() const {
+        return Own != nullptr ? Own : Fallback;
+    }
+
+private:
+    // A power of two, as the C library aligns its reads to the buffer's size; the blocks of either
+    // edition lie within some 59 KB.
+    static constexpr std::size_t BufferSize = std::size_t{1} << 16;
+    std::FILE* Fallback;
+    std::FILE* Own = nullptr;
+    // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
+    std::unique_ptr<char[]> Buffer;
+};
+
 // "Запись №" in code page 1251.
 constexpr std::string_view RecordWord = "\xC7\xE0\xEF\xE8\xF1\xFC \xB9";
 constexpr std::size_t LabelTextLimit = 20;
@@ -101,26 +159,30 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path) {
     std::setvbuf(file, nullptr, _IONBF, 0);
 
     std::array<TextBlock, BlockRowCount> loaded;
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const std::uint32_t offset = BlockOffset(row, result.Edition);
-        if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
-            result.Error = SystemReason(errno);
-            std::fclose(file);
-            return result;  // `loaded` frees what it holds
-        }
-        TextBlock block = NewTextBlock(BlockTable[row].Size, offset);
-        if (std::fread(block.Data.get(), block.Size, 1, file) != 1) {
-            // A part read before the end of the file stays; the rest of the block stays zero.
-            if (std::ferror(file) != 0) {
-                if (result.ReadError.empty()) {
-                    result.ReadError = SystemReason(errno);
-                }
-            } else {
-                ++result.ShortRecords;
+    {
+        const LoadStream loader(file);
+        std::FILE* const source = loader.Get();
+        for (std::size_t row = 0; row < BlockRowCount; ++row) {
+            const std::uint32_t offset = BlockOffset(row, result.Edition);
+            if (std::fseek(source, static_cast<long>(offset), SEEK_SET) != 0) {
+                result.Error = SystemReason(errno);
+                std::fclose(file);
+                return result;  // `loaded` and `loader` free what they hold
             }
-            std::clearerr(file);
+            TextBlock block = NewTextBlock(BlockTable[row].Size, offset);
+            if (std::fread(block.Data.get(), block.Size, 1, source) != 1) {
+                // A part read before the end of the file stays; the rest of the block stays zero.
+                if (std::ferror(source) != 0) {
+                    if (result.ReadError.empty()) {
+                        result.ReadError = SystemReason(errno);
+                    }
+                } else {
+                    ++result.ShortRecords;
+                }
+                std::clearerr(source);
+            }
+            loaded[row] = std::move(block);
         }
-        loaded[row] = std::move(block);
     }
 
     BlocksStore = std::move(loaded);

@@ -12,10 +12,11 @@
 #include <iterator>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
@@ -176,6 +177,38 @@ INSTANTIATE_TEST_SUITE_P(Editions, ConnectEditionTest,
                          [](const testing::TestParamInfo<EditionCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// Loading reads through a second stream on a duplicate descriptor; without a descriptor to spare it
+// reads through the connection's own stream, and nothing else changes.
+TEST_F(ConnectionTest, LoadsEveryBlockWithNoDescriptorToSpare) {
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string path = Write("A.EXE", image);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // The lowest free descriptor is the one the connection's stream will get; none is left above it.
+    const int lowestFree = open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    GameConnection connection;
+    const ConnectResult result = connection.ConnectGameFile(path);
+    const int spare = dup(STDERR_FILENO);  // shows the limit held during the connect
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (spare >= 0) {
+        close(spare);
+    }
+    EXPECT_LT(spare, 0);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.ShortRecords, 0U);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        EXPECT_EQ(BytesOf(connection.Blocks()[row]), FillOf(row)) << "row " << row;
+    }
+    ASSERT_TRUE(connection.SaveAllBlocks().Ok);
+    ASSERT_TRUE(connection.DisconnectGameFile().Ok);
+    EXPECT_EQ(Read(path), image);
+}
 
 TEST_F(ConnectionTest, TheNameNotTheContentChoosesTheColumn) {
     // An A.EXE image under the name ACD.EXE is read at the ACD.EXE offsets.
