@@ -58,6 +58,25 @@ int SyncToDisk(std::FILE* file) {
 #endif
 }
 
+// A read-only stream on a duplicate of `file`'s descriptor, or nullptr when none can be made.
+std::FILE* ReadStreamOnSameFile(std::FILE* file) {
+#ifdef _WIN32
+    const int descriptor = _dup(DescriptorOf(file));
+    std::FILE* stream = descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
+#else
+    const int descriptor = dup(DescriptorOf(file));
+    std::FILE* stream = descriptor < 0 ? nullptr : fdopen(descriptor, "rb");
+#endif
+    if (descriptor >= 0 && stream == nullptr) {
+#ifdef _WIN32
+        _close(descriptor);
+#else
+        close(descriptor);
+#endif
+    }
+    return stream;
+}
+
 // A second stream, buffered, on the same open file, for loading the blocks. The connection's own
 // stream is unbuffered so that a failed write shows at the record that hit it; reading through it
 // would cost a seek and a read call per block. Through a buffer as large as the stretch of the file
@@ -65,32 +84,12 @@ int SyncToDisk(std::FILE* file) {
 // the same bytes; where the second cannot be made, loading reads through the connection's stream.
 class LoadStream {
 public:
-    explicit LoadStream(std::FILE* connectionStream) : Fallback(connectionStream) {
-#ifdef _WIN32
-        const int descriptor = _dup(DescriptorOf(connectionStream));
-#else
-        const int descriptor = dup(DescriptorOf(connectionStream));
-#endif
-        if (descriptor < 0) {
-            return;
-        }
-#ifdef _WIN32
-        Own = _fdopen(descriptor, "rb");
-#else
-        Own = fdopen(descriptor, "rb");
-#endif
-        if (Own == nullptr) {
-#ifdef _WIN32
-            _close(descriptor);
-#else
-            close(descriptor);
-#endif
-            return;
-        }
-        // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
-        Buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-        if (std::setvbuf(Own, Buffer.get(), _IOFBF, BufferSize) != 0) {
-            Buffer.reset();  // the stream keeps a buffer of its own
+    explicit LoadStream(std::FILE* connectionStream)
+        : Fallback(connectionStream), Own(ReadStreamOnSameFile(connectionStream)) {
+        if (Own != nullptr) {
+            // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
+            Buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+            std::setvbuf(Own, Buffer.get(), _IOFBF, BufferSize);
         }
     }
     LoadStream(const LoadStream&) = delete;
@@ -101,16 +100,14 @@ public:
         }
     }
 
-    std::FILE* Get() const {
-        return Own != nullptr ? Own : Fallback;
-    }
+    std::FILE* Get() const { return Own != nullptr ? Own : Fallback; }
 
 private:
     // A power of two, as the C library aligns its reads to the buffer's size; the blocks of either
     // edition lie within some 59 KB.
     static constexpr std::size_t BufferSize = std::size_t{1} << 16;
     std::FILE* Fallback;
-    std::FILE* Own = nullptr;
+    std::FILE* Own;
     // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
     std::unique_ptr<char[]> Buffer;
 };
