@@ -20,6 +20,7 @@
 #include "text_block.h"
 
 using namespace glyphary;
+using namespace glyphary::testkit;
 
 namespace {
 
@@ -36,16 +37,10 @@ struct Inputs {
 
     Inputs()
         : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)),
-          Row0Bytes(SyntheticBlock(0)),
-          Row0Text(DecodeBlock(BlockOf(Row0Bytes))),
+          Row0Bytes(SyntheticBlock(0, BlockFill::GameText)),
+          Row0Text(DecodeBlock(TextBlockOf(Row0Bytes))),
           Text64K(RepeatedText(Row0Text, 64 * KiB)),
           Text1M(RepeatedText(Row0Text, 1024 * KiB)) {}
-
-    static TextBlock BlockOf(const std::vector<std::uint8_t>& bytes) {
-        TextBlock block = NewTextBlock(static_cast<std::uint32_t>(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), block.Data.get());
-        return block;
-    }
 };
 
 Inputs* Given = nullptr;
@@ -127,7 +122,7 @@ void Save(benchmark::State& state, bool syncToDisk) {
 void SaveFloor(benchmark::State& state, bool syncToDisk) {
     std::vector<std::vector<std::uint8_t>> blocks;
     for (std::size_t i = 0; i < BlockRowCount; ++i) {
-        blocks.push_back(SyntheticBlock(i));
+        blocks.push_back(SyntheticBlock(i, BlockFill::GameText));
     }
     const int fd = open(Given->GamePath.c_str(), O_RDWR);
     for (auto _ : state) {
@@ -142,7 +137,7 @@ void SaveFloor(benchmark::State& state, bool syncToDisk) {
 }
 
 void Decode(benchmark::State& state) {
-    const TextBlock block = Inputs::BlockOf(Given->Row0Bytes);
+    const TextBlock block = TextBlockOf(Given->Row0Bytes);
     for (auto _ : state) {
         std::string text = DecodeBlock(block);
         benchmark::DoNotOptimize(text.data());

@@ -34,6 +34,7 @@
 #include "synthetic_exe.h"
 
 using namespace glyphary;
+using namespace glyphary::testkit;
 
 namespace {
 
@@ -207,7 +208,7 @@ struct Windows {
             throw std::runtime_error("the window was never exposed");
         }
         Form.Button2Click(nullptr);  // connects and shows record 0
-        Record0 = Cp1251ToQString(DecodeBlock(BlockOf(SyntheticBlock(0))));
+        Record0 = Cp1251ToQString(DecodeBlock(TextBlockOf(SyntheticBlock(0, BlockFill::GameText))));
 
         // The bare editor gets the form editor's size and font, so that both lay out the same lines.
         Bare->setFont(Form.Resource1Name->font());
@@ -218,12 +219,6 @@ struct Windows {
             throw std::runtime_error("the bare window was never exposed");
         }
         Bare->setPlainText(Record0);
-    }
-
-    static TextBlock BlockOf(const std::vector<std::uint8_t>& bytes) {
-        TextBlock block = NewTextBlock(static_cast<std::uint32_t>(bytes.size()));
-        std::copy(bytes.begin(), bytes.end(), block.Data.get());
-        return block;
     }
 };
 

@@ -1,5 +1,7 @@
-// Allocation of a loaded block's buffer.
+// Allocation of a block's buffer, empty or copied from bytes.
 #include "text_block.h"
+
+#include <algorithm>
 
 namespace glyphary {
 
@@ -12,6 +14,12 @@ TextBlock NewTextBlock(std::uint32_t size, std::uint32_t fileOffset) {
     }
     block.Size = size;
     block.FileOffset = fileOffset;
+    return block;
+}
+
+TextBlock TextBlockOf(std::span<const std::uint8_t> bytes, std::uint32_t fileOffset) {
+    TextBlock block = NewTextBlock(static_cast<std::uint32_t>(bytes.size()), fileOffset);
+    std::copy(bytes.begin(), bytes.end(), block.Data.get());
     return block;
 }
 

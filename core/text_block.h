@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace glyphary {
 
@@ -15,5 +16,8 @@ struct TextBlock {
 
 // A block of `size` zero bytes (size may be 0, which gives no buffer).
 TextBlock NewTextBlock(std::uint32_t size, std::uint32_t fileOffset = 0);
+
+// A block holding a copy of `bytes`, exactly as many as there are (at most 2^32 - 1).
+TextBlock TextBlockOf(std::span<const std::uint8_t> bytes, std::uint32_t fileOffset = 0);
 
 }  // namespace glyphary

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "block_bytes.h"
 #include "fuzz_check.h"
 #include "notation.h"
 #include "text_block.h"
 
 using namespace glyphary;
+using glyphary::testkit::BytesOf;
 
 namespace {
 
@@ -52,17 +54,6 @@ private:
     std::uint8_t Guard;
 };
 
-// A block of exactly `bytes.size()` bytes on the heap, so that ASan sees any access past it.
-TextBlock ExactBlock(const std::vector<std::uint8_t>& bytes) {
-    TextBlock block = NewTextBlock(static_cast<std::uint32_t>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), block.Data.get());
-    return block;
-}
-
-std::vector<std::uint8_t> BytesOf(const TextBlock& block) {
-    return {block.Data.get(), block.Data.get() + block.Size};
-}
-
 std::vector<std::uint8_t> Encoded(std::string_view text, std::uint32_t size) {
     TextBlock block = NewTextBlock(size);
     EncodeBlock(text, block);
@@ -74,9 +65,10 @@ bool AllZero(const std::uint8_t* begin, const std::uint8_t* end) {
 }
 
 // DecodeBlock reads bytes 0 to Size - 1 and nothing else, changes nothing, and the text it gives is
-// the one StoreBlockText recognises as unedited.
+// the one StoreBlockText recognises as unedited. The blocks copied from bytes are exactly as large as
+// their bytes, so that ASan sees any access past them.
 void CheckDecode(const std::vector<std::uint8_t>& bytes) {
-    const TextBlock exact = ExactBlock(bytes);
+    const TextBlock exact = TextBlockOf(bytes);
     const std::string shown = DecodeBlock(exact);
     GLYPHARY_FUZZ_CHECK(BytesOf(exact) == bytes);
 
@@ -86,7 +78,7 @@ void CheckDecode(const std::vector<std::uint8_t>& bytes) {
         GLYPHARY_FUZZ_CHECK(DecodeBlock(guarded.Block) == shown);
     }
 
-    TextBlock stored = ExactBlock(bytes);
+    TextBlock stored = TextBlockOf(bytes);
     StoreBlockText(shown, stored);
     std::vector<std::uint8_t> expected = bytes;
     expected.back() = 0x00;
@@ -96,7 +88,7 @@ void CheckDecode(const std::vector<std::uint8_t>& bytes) {
 void CheckEncode(std::string_view text, const std::vector<std::uint8_t>& before) {
     const auto size = static_cast<std::uint32_t>(before.size());
 
-    TextBlock exact = ExactBlock(before);
+    TextBlock exact = TextBlockOf(before);
     EncodeBlock(text, exact);
     const std::vector<std::uint8_t> written = BytesOf(exact);
 
@@ -132,7 +124,7 @@ void CheckEncode(std::string_view text, const std::vector<std::uint8_t>& before)
     if (text.find('\r') == std::string_view::npos) {
         GLYPHARY_FUZZ_CHECK(again == written);
     }
-    const TextBlock againBlock = ExactBlock(again);
+    const TextBlock againBlock = TextBlockOf(again);
     GLYPHARY_FUZZ_CHECK(Encoded(DecodeBlock(againBlock), size) == again);
 }
 

@@ -8,20 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
+#include "immutable_file.h"
 #include "notation.h"
+#include "synthetic_exe.h"
 #include "test_support.h"
 
 namespace glyphary {
@@ -29,35 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint8_t Sentinel = 0xEE;  // every byte outside the blocks
-constexpr std::uint32_t Tail = 32;       // the file goes on past the last block
-
-// A filler that differs from block to block (its first byte alone tells the row) and holds no zero.
-std::uint8_t Fill(std::size_t row, std::size_t j) {
-    return static_cast<std::uint8_t>((row * 37 + j * 11) % 250 + 1);
-}
-
-std::uint32_t EndOfBlocks(GameEdition edition) {
-    return BlockOffset(139, edition) + BlockTable[139].Size;
-}
+using testkit::BlockFill;
+using testkit::BlocksEnd;
+using testkit::ReadFile;
 
 Bytes GameImage(GameEdition edition) {
-    Bytes image(EndOfBlocks(edition) + Tail, Sentinel);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const std::uint32_t offset = BlockOffset(row, edition);
-        for (std::size_t j = 0; j < BlockTable[row].Size; ++j) {
-            image[offset + j] = Fill(row, j);
-        }
-    }
-    return image;
+    return testkit::SyntheticExe(edition, BlockFill::Distinct);
 }
 
 Bytes FillOf(std::size_t row) {
-    Bytes bytes(BlockTable[row].Size);
-    for (std::size_t j = 0; j < bytes.size(); ++j) {
-        bytes[j] = Fill(row, j);
-    }
-    return bytes;
+    return testkit::SyntheticBlock(row, BlockFill::Distinct);
 }
 
 std::vector<Bytes> Snapshot(const GameConnection& connection) {
@@ -70,53 +47,13 @@ std::vector<Bytes> Snapshot(const GameConnection& connection) {
 
 class ConnectionTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "glyphary-core-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        Folder = pattern;
-    }
-
-    void TearDown() override {
-        if (!ImmutableFile.empty()) {
-            SetImmutable(ImmutableFile, false);
-        }
-        std::error_code ignored;
-        fs::remove_all(Folder, ignored);
-    }
-
-    std::string Write(const std::string& name, const Bytes& bytes) {
-        const fs::path path = Folder / name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::string Write(const std::string& name, const Bytes& bytes) const {
+        const fs::path path = Folder.Path() / name;
+        testkit::WriteFile(path, bytes);
         return path.string();
     }
 
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    // The immutable flag refuses an update even to root, for whom permission bits mean nothing.
-    static bool SetImmutable(const std::string& path, bool on) {
-#ifdef __linux__
-        const int fd = open(path.c_str(), O_RDONLY);
-        if (fd < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return done;
-#else
-        (void)path;
-        (void)on;
-        return false;
-#endif
-    }
+    static Bytes Read(const std::string& path) { return ReadFile(path); }
 
     static void ExpectNotConnected(const GameConnection& connection) {
         EXPECT_FALSE(connection.Connected());
@@ -124,8 +61,9 @@ protected:
         EXPECT_TRUE(connection.Blocks().empty());
     }
 
-    fs::path Folder;
-    std::string ImmutableFile;
+    // The folder goes last, after the guard has taken the immutable flag off its file.
+    testkit::TempFolder Folder;
+    std::optional<testkit::ImmutableFile> Immutable;
 };
 
 // ---- Loading -----------------------------------------------------------------------------------
@@ -278,7 +216,7 @@ TEST_P(ShortFileTest, RecordsPastTheEndAreCountedAndKeepTheirZeros) {
     ASSERT_TRUE(connection.SaveAllBlocks().Ok);
     ASSERT_TRUE(connection.DisconnectGameFile().Ok);
     Bytes expected = image;
-    expected.resize(std::max(length, EndOfBlocks(GameEdition::EditionA)), 0x00);
+    expected.resize(std::max(length, BlocksEnd(GameEdition::EditionA)), 0x00);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         std::copy(blocks[row].begin(), blocks[row].end(), expected.begin() + BlockTable[row].OffsetA);
     }
@@ -333,16 +271,16 @@ TEST_F(ConnectionTest, FileDeletedWhileConnectedCannotBeSaved) {
 
 TEST_F(ConnectionTest, MissingFileIsRefusedWithTheReason) {
     GameConnection connection;
-    const ConnectResult result = connection.ConnectGameFile((Folder / "A.EXE").string());
+    const ConnectResult result = connection.ConnectGameFile((Folder.Path() / "A.EXE").string());
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Error, std::strerror(ENOENT));
     ExpectNotConnected(connection);
-    EXPECT_FALSE(fs::exists(Folder / "A.EXE")) << "update mode must not create the file";
+    EXPECT_FALSE(fs::exists(Folder.Path() / "A.EXE")) << "update mode must not create the file";
 }
 
 TEST_F(ConnectionTest, FolderIsRefusedWithTheReason) {
     GameConnection connection;
-    const ConnectResult result = connection.ConnectGameFile(Folder.string());
+    const ConnectResult result = connection.ConnectGameFile(Folder.Path().string());
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Error, std::strerror(EISDIR));
     ExpectNotConnected(connection);
@@ -354,10 +292,9 @@ TEST_F(ConnectionTest, ReadOnlyFileIsRefusedWithTheReason) {
     int expectedError = EACCES;
     if (geteuid() == 0) {
         // Root ignores the permission bits; the immutable flag holds even against root.
-        if (!SetImmutable(path, true)) {
+        if (!Immutable.emplace(path).Holds()) {
             GTEST_SKIP() << "running as root, and this file system has no immutable flag";
         }
-        ImmutableFile = path;
         expectedError = EPERM;
     } else {
         fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

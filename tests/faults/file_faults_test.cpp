@@ -7,68 +7,20 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
+#include <optional>
+
 #include <sys/resource.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#endif
 
 #include "fault_support.h"
+#include "immutable_file.h"
 
 using namespace glyphary;
 using namespace glyphary::faults;
-using glyphary::testing::Click;
-using glyphary::testing::EditorText;
-using glyphary::testing::GameFileBytes;
-using glyphary::testing::LogLines;
-using glyphary::testing::ReadWholeFile;
-using glyphary::testing::Ru;
-using glyphary::testing::WriteGameFile;
+using namespace glyphary::testing;
 
 namespace {
 
 constexpr GameEdition A = GameEdition::EditionA;
-
-// The immutable flag refuses an update even to root, for whom permission bits mean nothing. It is
-// taken off again when the guard ends, so that the temporary folder can be removed.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const QString& path) : Path(QFile::encodeName(path)) { Set(true); }
-    ~ImmutableFile() {
-        if (IsSet) {
-            Set(false);
-        }
-    }
-    ImmutableFile(const ImmutableFile&) = delete;
-    ImmutableFile& operator=(const ImmutableFile&) = delete;
-
-    bool Holds() const { return IsSet; }
-
-private:
-    void Set(bool on) {
-#ifdef __linux__
-        const int fd = open(Path.constData(), O_RDONLY);
-        if (fd < 0) {
-            return;
-        }
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) {
-                IsSet = on;
-            }
-        }
-        close(fd);
-#else
-        (void)on;
-#endif
-    }
-
-    QByteArray Path;
-    bool IsSet = false;
-};
 
 // Writes that would reach past `limit` bytes of any file fail with EFBIG instead of killing the process,
 // until the guard ends and the old limit and signal disposition return.
@@ -163,12 +115,12 @@ void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
     QTemporaryDir dir;
     const QString good = WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
     const QString target = dir.filePath(QStringLiteral("A.EXE"));
-    std::optional<ImmutableFile> readOnly;
+    std::optional<testkit::ImmutableFile> readOnly;
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A.EXE")));
     } else if (kind == QLatin1String("read-only")) {
         WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-        readOnly.emplace(target);
+        readOnly.emplace(QFile::encodeName(target).toStdString());
         if (!readOnly->Holds()) {
             QSKIP("the immutable attribute cannot be set here");
         }
@@ -277,7 +229,7 @@ void FileFaultsTest::FileCutWhileConnectedIsWrittenWhole() {
     // blocks is gone (zeros now), and so is what lay after the last block.
     QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
     const QByteArray saved = ReadWholeFile(path);
-    QCOMPARE(saved.size(), BlocksEnd(A));
+    QCOMPARE(saved.size(), testkit::BlocksEnd(A));
     QCOMPARE(saved, WithRecords(GameFileBytes(A).left(cut), A, records));
     QCOMPARE(RecordsShownDiffer(form, records), QString());
 

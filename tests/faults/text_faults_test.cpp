@@ -5,23 +5,12 @@
 
 using namespace glyphary;
 using namespace glyphary::faults;
-using glyphary::testing::ClearEditor;
-using glyphary::testing::Click;
-using glyphary::testing::EditorText;
-using glyphary::testing::GameFileBytes;
-using glyphary::testing::LogLines;
-using glyphary::testing::ReadWholeFile;
-using glyphary::testing::Ru;
-using glyphary::testing::WriteGameFile;
+using namespace glyphary::testing;
 
 namespace {
 
 constexpr GameEdition A = GameEdition::EditionA;
 constexpr qsizetype MiB = qsizetype{1024} * 1024;
-
-QColor MeterColor(const TForm1& form) {
-    return form.Resource1Size->palette().color(QPalette::WindowText);
-}
 
 void Paste(TForm1& form, const QString& text) {
     QApplication::clipboard()->setText(text);
@@ -38,19 +27,6 @@ void TypeCharacters(QWidget* widget, const QString& text) {
         i += length - 1;
     }
 }
-
-// A connected window over a synthetic A.EXE.
-struct ConnectedWindow {
-    ConnectedWindow() {
-        Path = WriteGameFile(Dir, QStringLiteral("A.EXE"), A);
-        PressConnect(Shown, Path);
-    }
-
-    QTemporaryDir Dir;
-    QString Path;
-    ShownWindow Shown;
-    TForm1& Form = Shown.Form;
-};
 
 // A megabyte of letters with `separator` after every `run` of them (none when `run` is 0).
 QString LongText(QChar separator, qsizetype run) {

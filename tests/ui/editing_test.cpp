@@ -16,34 +16,6 @@ QString Stars(std::size_t row, qsizetype used) {
     return {static_cast<qsizetype>(BlockTable[row].Size - 1) - used, u'*'};
 }
 
-void SelectRow(TForm1& form, int row) {
-    QListWidget* list = form.ListBox1;
-    list->scrollToItem(list->item(row));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
-
-QColor MeterColor(const TForm1& form) {
-    return form.Resource1Size->palette().color(QPalette::WindowText);
-}
-
-// A connected window over a synthetic A.EXE.
-struct ConnectedWindow {
-    ConnectedWindow() {
-        Path = WriteGameFile(Dir, QStringLiteral("A.EXE"), GameEdition::EditionA);
-        Shown.Prompts.Answers = {Path};
-        Shown.Form.show();
-        if (!QTest::qWaitForWindowExposed(&Shown.Form)) {
-            qFatal("the window was not shown");
-        }
-        Click(Shown.Form.Button2);
-    }
-
-    QTemporaryDir Dir;
-    QString Path;
-    Window Shown;
-    TForm1& Form = Shown.Form;
-};
-
 }  // namespace
 
 class EditingTest : public QObject {
@@ -71,7 +43,7 @@ private slots:
 void EditingTest::SelectingWithMouseAndKeysShowsTheRecord() {
     ConnectedWindow window;
     TForm1& form = window.Form;
-    SelectRow(form, 5);
+    SelectRecord(form, 5);
     QCOMPARE(form.ListBox1->ItemIndex(), 5);
     QCOMPARE(EditorText(form), ShownText(5));
     QCOMPARE(form.Resource1MaxSize->text(), QString::number(BlockTable[5].Size - 1));
@@ -88,7 +60,7 @@ void EditingTest::SelectingWithMouseAndKeysShowsTheRecord() {
 
     // Unstored edits give way to the next record's text.
     TypeText(form.Resource1Name, QStringLiteral("edit"));
-    SelectRow(form, 7);
+    SelectRecord(form, 7);
     QCOMPARE(EditorText(form), ShownText(7));
 }
 
@@ -111,7 +83,7 @@ void EditingTest::MeterCountsAgainstTheSelectedRecord() {
     QFETCH(bool, red);
     ConnectedWindow window;
     TForm1& form = window.Form;
-    SelectRow(form, ShortRow);
+    SelectRecord(form, ShortRow);
     ClearEditor(form);
     QCOMPARE(form.Resource1Size->text(), QStringLiteral("0"));
     TypeText(form.Resource1Name, typed);
@@ -148,7 +120,7 @@ void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock() {
     QFETCH(QString, shownAgain);
     ConnectedWindow window;
     TForm1& form = window.Form;
-    SelectRow(form, ShortRow);
+    SelectRecord(form, ShortRow);
     ClearEditor(form);
     TypeText(form.Resource1Name, typed);
     Click(form.Button13);
@@ -160,8 +132,7 @@ void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock() {
     QCOMPARE(ReadWholeFile(window.Path), GameFileBytes(GameEdition::EditionA));
 
     Click(form.Button12);
-    QCOMPARE(LogLines(form).mid(4),
-             QStringList({QStringLiteral("Сохранение..."), QStringLiteral("Сохранение завершено.")}));
+    QCOMPARE(LogLines(form).mid(4), QStringList({line::Saving, line::Saved}));
     QByteArray expected = GameFileBytes(GameEdition::EditionA);
     QByteArray block(static_cast<qsizetype>(BlockTable[ShortRow].Size), '\0');
     block.replace(0, stored.size(), stored);
@@ -169,14 +140,14 @@ void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock() {
     QCOMPARE(ReadWholeFile(window.Path), expected);
 
     // The record shows again from its new bytes.
-    SelectRow(form, ShortRow);
+    SelectRecord(form, ShortRow);
     QCOMPARE(EditorText(form), shownAgain);
 }
 
 void EditingTest::UneditedRecordStoresBackUnchanged() {
     ConnectedWindow window;
     TForm1& form = window.Form;
-    SelectRow(form, LookAlikeRow);
+    SelectRecord(form, LookAlikeRow);
     QCOMPARE(EditorText(form), QStringLiteral("A*B<0x0D>C") + Stars(LookAlikeRow, 10));
     Click(form.Button13);
     QCOMPARE(form.ListBox1->ItemIndex(), int(LookAlikeRow + 1));
@@ -217,8 +188,7 @@ void EditingTest::StoreWithNothingSelectedDoesNothing() {
 void EditingTest::SaveRightAfterConnectKeepsTheFile() {
     ConnectedWindow window;
     Click(window.Form.Button12);
-    QCOMPARE(LogLines(window.Form).mid(4),
-             QStringList({QStringLiteral("Сохранение..."), QStringLiteral("Сохранение завершено.")}));
+    QCOMPARE(LogLines(window.Form).mid(4), QStringList({line::Saving, line::Saved}));
     QCOMPARE(ReadWholeFile(window.Path), GameFileBytes(GameEdition::EditionA));
 }
 
@@ -239,14 +209,14 @@ void EditingTest::SaveOntoFullDeviceIsReportedNotLoggedAsDone() {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Click(form.Button12);
         const QStringList lines = LogLines(form);
-        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("Сохранение..."));
+        QCOMPARE(lines.at(lines.size() - 2), line::Saving);
         const QString failure = QStringLiteral("Ошибка сохранения записи №0: ");
         QVERIFY2(lines.last().startsWith(failure) && lines.last().size() > failure.size(),
                  qPrintable(lines.last()));
-        QVERIFY(!lines.contains(QStringLiteral("Сохранение завершено.")));
+        QVERIFY(!lines.contains(line::Saved));
     }
     // What was stored in memory is still there after the failures.
-    SelectRow(form, 0);
+    SelectRecord(form, 0);
     QCOMPARE(EditorText(form), QStringLiteral("kept") + Stars(0, 4));
 }
 
@@ -314,7 +284,7 @@ void EditingTest::DisplayOptionShowsRecordsInRussianLetters() {
     ConnectedWindow window;
     TForm1& form = window.Form;
     const QString stars = Stars(GameCodeRow, 18);
-    SelectRow(form, GameCodeRow);
+    SelectRecord(form, GameCodeRow);
     QCOMPARE(EditorText(form), QStringLiteral("Ghbdtn IAfSP I[f,.") + stars);
 
     QTest::mouseClick(form.FixBox, Qt::LeftButton, {}, QPoint(8, form.FixBox->height() / 2));

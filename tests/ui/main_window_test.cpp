@@ -17,17 +17,6 @@ using namespace glyphary::testing;
 
 namespace {
 
-const QString ConnectCaption = QStringLiteral("Подключиться к EXE-файлу");
-const QString DisconnectCaption = QStringLiteral("Отключиться от EXE-файла");
-
-QStringList ConnectLines() {
-    return {QStringLiteral("Подключение к EXE-файлу ..."), QStringLiteral("Чтение данных ..."),
-            QStringLiteral("156 записей считано."), QStringLiteral("Подключение завершено.")};
-}
-
-const QStringList DisconnectLines = {QStringLiteral("Отключение от EXE-файла ..."),
-                                     QStringLiteral("Отключение завершено.")};
-
 // Where `control` stands in its parent's client area.
 QRect ClientGeometry(const QWidget* control) {
     const auto* frame = qobject_cast<const QFrame*>(control->parentWidget());
@@ -285,7 +274,7 @@ void MainWindowTest::ConnectLoadsTheEdition() {
     QCOMPARE(EditorText(form), ShownText(0));
     QCOMPARE(form.Resource1MaxSize->text(), QString::number(BlockTable[0].Size - 1));
     QCOMPARE(form.Resource1Size->text(), QString::number(BlockTable[0].Size - 1));
-    QCOMPARE(form.Resource1Size->palette().color(QPalette::WindowText), QColor(Qt::black));
+    QCOMPARE(MeterColor(form), QColor(Qt::black));
 
     // Selecting record 0 from code ran no list event, and record 0 was shown once.
     QCOMPARE(listClicks.count(), 0);
@@ -314,7 +303,7 @@ void MainWindowTest::FailedOpenStaysDisconnected() {
 
     const QStringList lines = LogLines(form);
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("Подключение к EXE-файлу ..."));
+    QCOMPARE(lines[0], line::Connecting);
     const QString failure = QStringLiteral("Ошибка открытия файла: ");
     QVERIFY2(lines[1].startsWith(failure) && lines[1].size() > failure.size(), qPrintable(lines[1]));
     QCOMPARE(form.Button2->Tag, 0);
@@ -346,9 +335,7 @@ void MainWindowTest::ShortFileReportsZeroFilledRecords() {
     window.Prompts.Answers = {path};
     Click(form.Button2);
 
-    QStringList expected = ConnectLines();
-    expected.insert(3, QStringLiteral("Записей за концом файла (заполнены нулями): 4"));
-    QCOMPARE(LogLines(form), expected);
+    QCOMPARE(LogLines(form), ConnectLines(4));
 
     // The cut record keeps the bytes that were there and shows zeros for the rest.
     form.ListBox1->SetItemIndex(static_cast<int>(cutRow) - 1);
@@ -372,7 +359,7 @@ void MainWindowTest::DisconnectKeepsTitleAndLengths() {
     QCOMPARE(size, QString::number(BlockTable[5].Size - 1));
 
     Click(form.Button2);
-    QCOMPARE(LogLines(form), ConnectLines() + DisconnectLines);
+    QCOMPARE(LogLines(form), ConnectLines() + DisconnectLines());
     QCOMPARE(form.Button2->text(), ConnectCaption);
     QCOMPARE(form.Button2->Tag, 0);
     QCOMPARE(form.ListBox1->count(), 0);
@@ -405,7 +392,7 @@ void MainWindowTest::ClosingWhileConnectedDisconnectsWithoutSaving() {
 
     QVERIFY(form.close());
     QVERIFY(!form.isVisible());
-    QCOMPARE(LogLines(form), ConnectLines() + DisconnectLines);
+    QCOMPARE(LogLines(form), ConnectLines() + DisconnectLines());
     QCOMPARE(form.Button2->Tag, 0);
     QCOMPARE(ReadWholeFile(path), GameFileBytes(GameEdition::EditionA));
 }

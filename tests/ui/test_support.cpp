@@ -1,7 +1,7 @@
-// What the window tests share: prompts answered in code, synthetic game files, a fresh window.
+// What the window tests share: prompts answered in code, synthetic game files, fresh and connected windows.
 #include "test_support.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -33,20 +33,65 @@ Window::~Window() {
     QDir::setCurrent(QDir::tempPath());
 }
 
-QByteArray RecordBytes(std::size_t row) {
-    const auto size = static_cast<qsizetype>(BlockTable[row].Size);
-    QByteArray bytes(size, '\0');
-    QByteArray text;
-    if (row == LookAlikeRow) {
-        text = "A*B<0x0D>C";
-    } else if (row == GameCodeRow) {
-        text = "Ghbdtn IAfSP I[f,.";
-    } else {
-        text = "R" + QByteArray::number(static_cast<int>(row)) + " ";
-        text += QByteArray(size, static_cast<char>('a' + row % 26));
+ShownWindow::ShownWindow() {
+    Form.show();
+    if (!QTest::qWaitForWindowExposed(&Form)) {
+        qFatal("the window was not shown");
     }
-    std::copy_n(text.constData(), std::min(text.size(), size - 1), bytes.data());
-    return bytes;
+}
+
+ConnectedWindow::ConnectedWindow() {
+    Path = WriteGameFile(Dir, QStringLiteral("A.EXE"), GameEdition::EditionA);
+    PressConnect(Shown, Path);
+}
+
+namespace line {
+
+QString OpenFailed(int error) {
+    return QStringLiteral("Ошибка открытия файла: ") + SystemReason(error);
+}
+
+QString SaveFailed(int error) {
+    return QStringLiteral("Ошибка сохранения: ") + SystemReason(error);
+}
+
+QString SaveRecordFailed(int record, int error) {
+    return QStringLiteral("Ошибка сохранения записи №%1: ").arg(record) + SystemReason(error);
+}
+
+QString ShortRecords(int count) {
+    return QStringLiteral("Записей за концом файла (заполнены нулями): %1").arg(count);
+}
+
+}  // namespace line
+
+QString SystemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QStringList ConnectLines(int shortRecords) {
+    QStringList lines = {line::Connecting, line::Reading, line::RecordsRead};
+    if (shortRecords > 0) {
+        lines << line::ShortRecords(shortRecords);
+    }
+    lines << line::Connected;
+    return lines;
+}
+
+QStringList DisconnectLines() {
+    return {line::Disconnecting, line::Disconnected};
+}
+
+QByteArray ToByteArray(const testkit::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+testkit::Bytes ToBytes(const QByteArray& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+QByteArray RecordBytes(std::size_t row) {
+    return ToByteArray(testkit::SyntheticBlock(row, testkit::BlockFill::Records));
 }
 
 QString ShownText(std::size_t row) {
@@ -54,21 +99,8 @@ QString ShownText(std::size_t row) {
     return QString::fromLatin1(bytes.left(bytes.size() - 1)).replace(QChar(u'\0'), u'*');
 }
 
-qint64 GameFileLength(GameEdition edition) {
-    qint64 end = 0;
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        end = std::max<qint64>(end, BlockOffset(row, edition) + BlockTable[row].Size);
-    }
-    return end + 64;
-}
-
 QByteArray GameFileBytes(GameEdition edition) {
-    QByteArray file(GameFileLength(edition), Sentinel);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const QByteArray record = RecordBytes(row);
-        file.replace(BlockOffset(row, edition), record.size(), record);
-    }
-    return file;
+    return ToByteArray(testkit::SyntheticExe(edition, testkit::BlockFill::Records));
 }
 
 QString WriteGameFile(const QTemporaryDir& dir, const QString& name, GameEdition edition, qint64 length) {
@@ -93,6 +125,10 @@ QByteArray ReadWholeFile(const QString& path) {
 QStringList LogLines(const TForm1& form) {
     const QString text = form.Log->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+QStringList LogSince(const TForm1& form, qsizetype mark) {
+    return LogLines(form).mid(mark);
 }
 
 QString EditorText(const TForm1& form) {
@@ -120,6 +156,22 @@ void ClearEditor(TForm1& form) {
 
 void Click(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void PressConnect(ShownWindow& window, const QString& path) {
+    window.Prompts.Answers = {path};
+    Click(window.Form.Button2);
+}
+
+void SelectRecord(TForm1& form, int record) {
+    QListWidget* list = form.ListBox1;
+    QListWidgetItem* item = list->item(record);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+QColor MeterColor(const TForm1& form) {
+    return form.Resource1Size->palette().color(QPalette::WindowText);
 }
 
 }  // namespace glyphary::testing

@@ -1,4 +1,5 @@
-// What the window tests share: prompts answered in code, synthetic game files, a fresh window, the test main.
+// What the window tests share: prompts answered in code, synthetic game files, fresh and connected
+// windows, the lines the log shows, the test main.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "controls.h"
 #include "main.h"
 #include "prompts.h"
+#include "synthetic_exe.h"
 
 namespace glyphary::testing {
 
@@ -48,23 +50,66 @@ struct Window {
     TForm1 Form{Prompts};
 };
 
-// Bytes outside every block of a synthetic executable.
-constexpr char Sentinel = '\xEE';
+// A window shown on the screen, so that clicks land where the user's would.
+struct ShownWindow {
+    ShownWindow();
 
-// Rows whose synthetic text is not the plain "R<row> " with filler.
-constexpr std::size_t LookAlikeRow = 2;  // a 0x2A and a spelled "<0x0D>" that the notation shows alike
-constexpr std::size_t GameCodeRow = 3;   // game codes with zeros after them
+    Window Shown;
+    TForm1& Form = Shown.Form;
+    ScriptedPrompts& Prompts = Shown.Prompts;
+};
 
-// The `Size` bytes that a synthetic executable holds for `row`; the last one is zero.
+// A shown window connected to a synthetic A.EXE in a folder of its own.
+struct ConnectedWindow {
+    ConnectedWindow();
+
+    QTemporaryDir Dir;
+    QString Path;
+    ShownWindow Shown;
+    TForm1& Form = Shown.Form;
+    ScriptedPrompts& Prompts = Shown.Prompts;
+};
+
+// The status lines of the window, as the user reads them.
+namespace line {
+inline const QString Connecting = QStringLiteral("Подключение к EXE-файлу ...");
+inline const QString Reading = QStringLiteral("Чтение данных ...");
+inline const QString RecordsRead = QStringLiteral("156 записей считано.");
+inline const QString Connected = QStringLiteral("Подключение завершено.");
+inline const QString Disconnecting = QStringLiteral("Отключение от EXE-файла ...");
+inline const QString Disconnected = QStringLiteral("Отключение завершено.");
+inline const QString Saving = QStringLiteral("Сохранение...");
+inline const QString Saved = QStringLiteral("Сохранение завершено.");
+
+QString OpenFailed(int error);
+QString SaveFailed(int error);
+QString SaveRecordFailed(int record, int error);
+QString ShortRecords(int count);
+}  // namespace line
+
+inline const QString ConnectCaption = QStringLiteral("Подключиться к EXE-файлу");
+inline const QString DisconnectCaption = QStringLiteral("Отключиться от EXE-файла");
+
+// The system's reason for `error`, decoded as the window decodes it.
+QString SystemReason(int error);
+
+// The lines of a successful connect, with the line about records past the end when there are some.
+QStringList ConnectLines(int shortRecords = 0);
+QStringList DisconnectLines();
+
+using testkit::GameCodeRow;
+using testkit::LookAlikeRow;
+
+QByteArray ToByteArray(const testkit::Bytes& bytes);
+testkit::Bytes ToBytes(const QByteArray& bytes);
+
+// The `Size` bytes that a synthetic executable of the window tests holds for `row`; the last one is zero.
 QByteArray RecordBytes(std::size_t row);
 
 // RecordBytes(row) as the editor shows it: its zero bytes as "*", its terminator left out.
 QString ShownText(std::size_t row);
 
-// One past the end of the last block, plus a tail of sentinels.
-qint64 GameFileLength(GameEdition edition);
-
-// A synthetic executable: sentinels, with every block's RecordBytes at its offset for `edition`.
+// A synthetic executable of the window tests: every block's RecordBytes at its offset for `edition`.
 QByteArray GameFileBytes(GameEdition edition);
 
 // Writes the first `length` bytes (all when negative) of GameFileBytes into `dir`/`name`.
@@ -73,6 +118,8 @@ QString WriteGameFile(const QTemporaryDir& dir, const QString& name, GameEdition
 QByteArray ReadWholeFile(const QString& path);
 
 QStringList LogLines(const TForm1& form);
+// The log lines added since the log held `mark` lines.
+QStringList LogSince(const TForm1& form, qsizetype mark);
 QString EditorText(const TForm1& form);
 QString Ru(const std::string& cp1251);
 
@@ -80,6 +127,15 @@ QString Ru(const std::string& cp1251);
 void TypeText(QWidget* widget, const QString& text);
 void ClearEditor(TForm1& form);
 void Click(QWidget* widget);
+
+// Answers the file dialog with `path` and presses Button2.
+void PressConnect(ShownWindow& window, const QString& path);
+
+// Clicks row `record` of the record list, scrolled into view first.
+void SelectRecord(TForm1& form, int record);
+
+// The colour of the length meter's count: black while the text fits, red past the limit.
+QColor MeterColor(const TForm1& form);
 
 }  // namespace glyphary::testing
 
