@@ -74,6 +74,10 @@ struct EditionCase {
     GameEdition Edition;
 };
 
+void PrintTo(const EditionCase& c, std::ostream* out) {
+    *out << c.Name << ": " << Escaped(c.FileName);
+}
+
 class ConnectEditionTest : public ConnectionTest, public testing::WithParamInterface<EditionCase> {};
 
 TEST_P(ConnectEditionTest, LoadsEveryBlockFromItsEditionsColumn) {
@@ -183,6 +187,10 @@ struct ShortCase {
     const char* Name;
     std::uint32_t Length;  // of the A.EXE image
 };
+
+void PrintTo(const ShortCase& c, std::ostream* out) {
+    *out << c.Name << ": " << c.Length << " bytes";
+}
 
 class ShortFileTest : public ConnectionTest, public testing::WithParamInterface<ShortCase> {};
 
@@ -342,6 +350,10 @@ struct LabelCase {
     bool Terminate;    // a zero byte right after Text
     std::string Label;
 };
+
+void PrintTo(const LabelCase& c, std::ostream* out) {
+    *out << c.Name << ": record " << c.Record << ", " << Escaped(c.Text, ShownBytes);
+}
 
 class LabelTest : public ConnectionTest, public testing::WithParamInterface<LabelCase> {};
 

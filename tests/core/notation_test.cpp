@@ -25,7 +25,7 @@ struct DecodeCase {
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* out) {
-    *out << c.Name << ": " << testing::PrintToString(c.Block) << " -> \"" << c.Text << "\"";
+    *out << c.Name << ": " << Hex(c.Block, ShownBytes) << " -> " << Escaped(c.Text, ShownBytes);
 }
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
@@ -76,7 +76,7 @@ struct EncodeCase {
 };
 
 void PrintTo(const EncodeCase& c, std::ostream* out) {
-    *out << c.Name << ": \"" << c.Text << "\" -> " << testing::PrintToString(c.Block);
+    *out << c.Name << ": " << Escaped(c.Text, ShownBytes) << " -> " << Hex(c.Block, ShownBytes);
 }
 
 class EncodeTest : public testing::TestWithParam<EncodeCase> {};
@@ -147,7 +147,7 @@ struct MeterCase {
 };
 
 void PrintTo(const MeterCase& c, std::ostream* out) {
-    *out << c.Name << ": \"" << c.Text << "\" -> " << c.Count;
+    *out << c.Name << ": " << Escaped(c.Text, ShownBytes) << " -> " << c.Count;
 }
 
 class MeterTest : public testing::TestWithParam<MeterCase> {};

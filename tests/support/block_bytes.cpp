@@ -16,10 +16,10 @@ Bytes BytesOf(const TextBlock& block) {
     return Bytes(block.Data.get(), block.Data.get() + block.Size);
 }
 
-std::string Hex(std::string_view bytes) {
+std::string Hex(std::string_view bytes, std::size_t limit) {
     std::string out;
     std::array<char, 4> buffer{};
-    for (const char c : bytes) {
+    for (const char c : bytes.substr(0, limit)) {
         std::snprintf(buffer.data(), buffer.size(), "%02X ",
                       static_cast<unsigned>(static_cast<std::uint8_t>(c)));
         out += buffer.data();
@@ -27,7 +27,14 @@ std::string Hex(std::string_view bytes) {
     if (!out.empty()) {
         out.pop_back();
     }
+    if (bytes.size() > limit) {
+        out += " ...";
+    }
     return out;
+}
+
+std::string Hex(const Bytes& bytes, std::size_t limit) {
+    return Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limit);
 }
 
 std::string Escaped(std::string_view bytes, std::size_t limit) {
@@ -70,9 +77,8 @@ std::string Escaped(std::string_view bytes, std::size_t limit) {
 }  // namespace testkit
 
 void PrintTo(const TextBlock& block, std::ostream* out) {
-    const testkit::Bytes bytes = testkit::BytesOf(block);
     *out << "TextBlock{Size " << block.Size << ", FileOffset " << block.FileOffset << ", Data "
-         << testkit::Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) << "}";
+         << testkit::Hex(testkit::BytesOf(block)) << "}";
 }
 
 }  // namespace glyphary

@@ -20,8 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 // The bytes of `block`, all Size of them.
 Bytes BytesOf(const TextBlock& block);
 
-// Hex dump, two digits a byte, separated by spaces.
-std::string Hex(std::string_view bytes);
+// Hex dump, two digits a byte, separated by spaces; cut after `limit` bytes with "...".
+std::string Hex(std::string_view bytes, std::size_t limit = std::string_view::npos);
+std::string Hex(const Bytes& bytes, std::size_t limit = std::string_view::npos);
 
 // `bytes` in double quotes with every byte outside printable ASCII as \xHH (and \r, \n, \t, \\, \"),
 // cut after `limit` bytes with "..." so that a long text stays one short line.
