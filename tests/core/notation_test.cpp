@@ -67,6 +67,29 @@ TEST(DecodeBlockTest, EmptyBlockGivesEmptyText) {
     EXPECT_EQ(DecodeBlock(TextBlock{}), "");
 }
 
+// The text takes what it shows and no worst-case room for six characters a byte, whether the block
+// is plain, all markers, or all parameter pairs whose last one takes the terminator.
+TEST(DecodeBlockTest, TextHoldsOnlyItsOwnLength) {
+    constexpr std::size_t Size = std::size_t{64} * 1024;
+    struct Filling {
+        const char* Name;
+        Bytes Pattern;
+        std::size_t Shown;  // characters of the whole text
+    };
+    const std::array<Filling, 3> fillings = {{{"plain", {0x41}, Size - 1},
+                                              {"fixed markers", {0xFC}, (Size - 1) * 6},
+                                              {"parameter pairs", {0xFB, 0xC8}, Size / 2 * 10}}};
+    for (const Filling& f : fillings) {
+        Bytes bytes(Size);
+        for (std::size_t i = 0; i < Size; ++i) {
+            bytes[i] = f.Pattern[i % f.Pattern.size()];
+        }
+        const std::string text = DecodeBlock(BlockOf(bytes));
+        EXPECT_EQ(text.size(), f.Shown) << f.Name;
+        EXPECT_LE(text.capacity(), text.size() + 16) << f.Name;
+    }
+}
+
 // ---- EncodeBlock -------------------------------------------------------------------------------
 
 struct EncodeCase {
