@@ -84,7 +84,7 @@ TEST(DecodeBlockTest, TextHoldsOnlyItsOwnLength) {
         for (std::size_t i = 0; i < Size; ++i) {
             bytes[i] = f.Pattern[i % f.Pattern.size()];
         }
-        const std::string text = DecodeBlock(BlockOf(bytes));
+        const std::string text = DecodeBlock(TextBlockOf(bytes));
         EXPECT_EQ(text.size(), f.Shown) << f.Name;
         EXPECT_LE(text.capacity(), text.size() + 16) << f.Name;
     }
