@@ -313,7 +313,8 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
         return;
     }
     Log->AddLine(LineSaving);
-    const SaveResult saved = Connection.SaveAllBlocks();
+    DeclineAllQuestions questions;
+    const SaveResult saved = Connection.SaveAllBlocks(questions);
     if (!saved.Ok) {
         if (saved.FailedRecord >= 0) {
             Log->AddLine(LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " +
