@@ -29,6 +29,10 @@ QString ShortRecords(int count) {
     return QStringLiteral("Записей за концом файла (заполнены нулями): %1").arg(count);
 }
 
+QString BackupMade(const QString& path) {
+    return QStringLiteral("Резервная копия: ") + path + QStringLiteral(".bak");
+}
+
 }  // namespace line
 
 QString SystemReason(int error) {

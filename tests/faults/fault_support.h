@@ -27,6 +27,8 @@ QString OpenFailed(int error);
 QString SaveFailed(int error);
 QString SaveRecordFailed(int record, int error);
 QString ShortRecords(int count);
+// The line of the first save of a connection, which copies the file at `path` beside it first.
+QString BackupMade(const QString& path);
 }  // namespace line
 
 inline const QString ConnectCaption = QStringLiteral("Подключиться к EXE-файлу");

@@ -23,6 +23,11 @@ void ScriptedPrompts::ShowError(const QString& caption, const QString& message) 
     Errors.append({caption, message});
 }
 
+bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& question) {
+    Questions.append({caption, question});
+    return !YesNoAnswers.isEmpty() && YesNoAnswers.takeFirst();
+}
+
 Window::Window() {
     Application()->SetPrompts(&Prompts);
 }

@@ -20,17 +20,25 @@
 
 namespace glyphary::testing {
 
-// Answers the file dialog from a list, in turn (an empty list cancels), and records the error boxes.
+// Answers the file dialog from a list, in turn (an empty list cancels), records the error boxes, and
+// answers the question boxes from a list of their own (an empty list answers No).
 class ScriptedPrompts : public Prompts {
 public:
     struct ShownError {
         QString Caption;
         QString Message;
     };
+    struct AskedQuestion {
+        QString Caption;
+        QString Question;
+    };
 
     std::optional<QString> ChooseGameFile(const OpenDialogSettings& settings) override;
     void ShowError(const QString& caption, const QString& message) override;
+    bool AskYesNo(const QString& caption, const QString& question) override;
 
+    QList<bool> YesNoAnswers;
+    QList<AskedQuestion> Questions;
     QList<std::optional<QString>> Answers;
     std::function<void()> BeforeAnswer;  // runs inside the dialog's place, e.g. to throw
     QList<OpenDialogSettings> Asked;
