@@ -11,13 +11,13 @@ case "$seconds" in
 esac
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j4 --target fuzz_notation fuzz_transliterate fuzz_cp1251
+cmake --build --preset fuzz -j4 --target fuzz_notation fuzz_transliterate fuzz_cp1251 fuzz_file
 
 build=build/fuzz
-declare -A maxLen=([notation]=4200 [transliterate]=4096 [cp1251]=4096)
+declare -A maxLen=([notation]=4200 [transliterate]=4096 [cp1251]=4096 [file]=4100)
 summary=()
 failed=0
-for target in notation transliterate cp1251; do
+for target in notation transliterate cp1251 file; do
   work="$build/corpus-work/$target"
   artifacts="$build/artifacts/$target"
   mkdir -p "$work" "$artifacts"
