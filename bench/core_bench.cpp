@@ -109,8 +109,9 @@ void Save(benchmark::State& state, bool syncToDisk) {
         state.SkipWithError("cannot connect");
         return;
     }
+    DeclineAllQuestions questions;
     for (auto _ : state) {
-        const SaveResult result = connection.SaveAllBlocks(syncToDisk);
+        const SaveResult result = connection.SaveAllBlocks(questions, syncToDisk);
         if (!result.Ok) {
             state.SkipWithError(result.Error.c_str());
             break;

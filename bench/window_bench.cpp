@@ -49,6 +49,7 @@ public:
         std::fprintf(stderr, "error box: %s: %s\n", caption.toLocal8Bit().constData(),
                      message.toLocal8Bit().constData());
     }
+    bool AskYesNo(const QString& /*caption*/, const QString& /*question*/) override { return false; }
 
 private:
     QString Path;

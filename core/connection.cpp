@@ -1,15 +1,22 @@
-// The connection to a game executable: open for update, load every block, write them back, close.
+// The connection to a game executable: open for update under a lock, load every block, write them back
+// after checking that the file is still the one loaded, close.
 #include "connection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -25,92 +32,319 @@ std::string SystemReason(int error) {
     return std::strerror(error);
 }
 
+// ---- The platform's file calls -------------------------------------------------------------------
+
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+
 int DescriptorOf(std::FILE* file) {
-#ifdef _WIN32
     return _fileno(file);
+}
+int StatusOf(int descriptor, FileStatus& status) {
+    return _fstat64(descriptor, &status);
+}
+bool IsRegularFile(const FileStatus& status) {
+    return (status.st_mode & _S_IFMT) == _S_IFREG;
+}
 #else
+using FileStatus = struct stat;
+
+int DescriptorOf(std::FILE* file) {
     return fileno(file);
-#endif
 }
-
-// Whether the file behind the stream can still be reached by a name: bytes written into a file that
-// was deleted while open land nowhere the user can find them.
-int CheckFileStillLinked(std::FILE* file) {
-#ifdef _WIN32
-    struct _stat status;
-    if (_fstat(DescriptorOf(file), &status) != 0) {
-        return errno;
-    }
-#else
-    struct stat status;
-    if (fstat(DescriptorOf(file), &status) != 0) {
-        return errno;
-    }
-#endif
-    return status.st_nlink == 0 ? ENOENT : 0;
+int StatusOf(int descriptor, FileStatus& status) {
+    return fstat(descriptor, &status);
 }
-
-int SyncToDisk(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(DescriptorOf(file)) == 0 ? 0 : errno;
-#else
-    return fsync(DescriptorOf(file)) == 0 ? 0 : errno;
-#endif
+bool IsRegularFile(const FileStatus& status) {
+    return S_ISREG(status.st_mode);
 }
-
-// A read-only stream on a duplicate of `file`'s descriptor, or nullptr when none can be made.
-std::FILE* ReadStreamOnSameFile(std::FILE* file) {
-#ifdef _WIN32
-    const int descriptor = _dup(DescriptorOf(file));
-    std::FILE* stream = descriptor < 0 ? nullptr : _fdopen(descriptor, "rb");
-#else
-    const int descriptor = dup(DescriptorOf(file));
-    std::FILE* stream = descriptor < 0 ? nullptr : fdopen(descriptor, "rb");
 #endif
-    if (descriptor >= 0 && stream == nullptr) {
-#ifdef _WIN32
-        _close(descriptor);
-#else
-        close(descriptor);
-#endif
-    }
-    return stream;
-}
 
-// A second stream, buffered, on the same open file, for loading the blocks. The connection's own
-// stream is unbuffered so that a failed write shows at the record that hit it; reading through it
-// would cost a seek and a read call per block. Through a buffer as large as the stretch of the file
-// that holds the blocks, loading takes a few calls. Both streams share one open file, so they read
-// the same bytes; where the second cannot be made, loading reads through the connection's stream.
-class LoadStream {
-public:
-    explicit LoadStream(std::FILE* connectionStream)
-        : Fallback(connectionStream), Own(ReadStreamOnSameFile(connectionStream)) {
-        if (Own != nullptr) {
-            // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
-            Buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
-            std::setvbuf(Own, Buffer.get(), _IOFBF, BufferSize);
-        }
-    }
-    LoadStream(const LoadStream&) = delete;
-    LoadStream& operator=(const LoadStream&) = delete;
-    ~LoadStream() {
-        if (Own != nullptr) {
-            std::fclose(Own);  // before the buffer it reads into is freed
-        }
-    }
-
-    std::FILE* Get() const { return Own != nullptr ? Own : Fallback; }
-
-private:
-    // A power of two, as the C library aligns its reads to the buffer's size; the blocks of either
-    // edition lie within some 59 KB.
-    static constexpr std::size_t BufferSize = std::size_t{1} << 16;
-    std::FILE* Fallback;
-    std::FILE* Own;
-    // NOLINTNEXTLINE(modernize-avoid-c-arrays): the buffer handed to setvbuf.
-    std::unique_ptr<char[]> Buffer;
+struct StreamCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+
+struct Transfer {
+    std::size_t Count = 0;  // bytes moved before the end of the file or the error
+    int Error = 0;          // errno of the failed call, 0 when none failed
+};
+
+// One positioned read of `size` bytes at `offset`, repeated for the rest after a short read or an
+// interruption. Fewer than `size` bytes without an error means the file ended.
+Transfer ReadAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
+    Transfer done;
+    while (done.Count < size) {
+        const std::uint64_t at = offset + done.Count;
+#ifdef _WIN32
+        // No positioned read here: a seek and a read on the descriptor, which nothing else moves.
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size - done.Count, INT_MAX));
+        if (_lseeki64(descriptor, static_cast<__int64>(at), SEEK_SET) < 0) {
+            done.Error = errno;
+            return done;
+        }
+        const int got = _read(descriptor, buffer + done.Count, chunk);
+#else
+        const ssize_t got = pread(descriptor, buffer + done.Count, size - done.Count, static_cast<off_t>(at));
+#endif
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            done.Error = errno;
+            return done;
+        }
+        if (got == 0) {
+            return done;
+        }
+        done.Count += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// One positioned write of `size` bytes at `offset`, repeated for the rest after a short write or an
+// interruption. Gives 0 when every byte went out, else the reason.
+int WriteAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
+    std::size_t written = 0;
+    while (written < size) {
+        const std::uint64_t at = offset + written;
+#ifdef _WIN32
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size - written, INT_MAX));
+        if (_lseeki64(descriptor, static_cast<__int64>(at), SEEK_SET) < 0) {
+            return errno;
+        }
+        const int put = _write(descriptor, buffer + written, chunk);
+#else
+        const ssize_t put = pwrite(descriptor, buffer + written, size - written, static_cast<off_t>(at));
+#endif
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (put == 0) {
+            return EIO;  // a regular file that takes nothing and says nothing
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int SyncToDisk(int descriptor) {
+#ifdef _WIN32
+    return _commit(descriptor) == 0 ? 0 : errno;
+#else
+    return fsync(descriptor) == 0 ? 0 : errno;
+#endif
+}
+
+enum class LockOutcome { Held, Unsupported, Busy, Failed };
+
+// A write lock over the whole file, owned by the open file itself (not by the process), so that it
+// lasts exactly as long as the stream and conflicts with the locks other programs take with
+// fcntl or lockf, a second connection in this same program included.
+LockOutcome LockWholeFile(int descriptor, int& error) {
+#if defined(F_OFD_SETLK)
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end of the file, however long it grows
+    if (fcntl(descriptor, F_OFD_SETLK, &lock) == 0) {
+        return LockOutcome::Held;
+    }
+    error = errno;
+    if (error == EAGAIN || error == EACCES) {
+        return LockOutcome::Busy;
+    }
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) {
+        return LockOutcome::Unsupported;
+    }
+    return LockOutcome::Failed;
+#else
+    // Locks owned by the open file do not exist here; a lock owned by the process would be dropped
+    // by any close of the same file in the process, so none is taken.
+    (void)descriptor;
+    error = 0;
+    return LockOutcome::Unsupported;
+#endif
+}
+
+// A DOS executable packed by the usual executable compressor: the header gives 0 or 1 relocations
+// and the packer's own entry point (IP 0x0100, CS 0xFFF0). The packer's name elsewhere in the header
+// proves nothing: an unpacked copy may keep it.
+bool IsPackedExecutable(int descriptor) {
+    constexpr std::size_t HeaderSize = 24;
+    std::array<std::uint8_t, HeaderSize> header{};
+    const Transfer read = ReadAt(descriptor, header.data(), header.size(), 0);
+    if (read.Error != 0 || read.Count < HeaderSize) {
+        return false;
+    }
+    const unsigned relocations = header[6] | (static_cast<unsigned>(header[7]) << 8);
+    return header[0] == 'M' && header[1] == 'Z' && relocations <= 1 && header[20] == 0x00 &&
+           header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF;
+}
+
+// A file opened for update in place and checked fit to be connected to.
+struct OpenedFile {
+    Stream File;
+    ConnectFailure Failure = ConnectFailure::None;
+    std::string Error;
+    bool Unlocked = false;
+    std::uint64_t Length = 0;
+};
+
+OpenedFile OpenForUpdate(const std::string& path) {
+    OpenedFile opened;
+    // "rb+": the file must exist and is neither created nor truncated.
+    opened.File.reset(std::fopen(path.c_str(), "rb+"));
+    if (!opened.File) {
+        opened.Failure = ConnectFailure::OpenFailed;
+        opened.Error = SystemReason(errno);
+        return opened;
+    }
+    const int descriptor = DescriptorOf(opened.File.get());
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0) {
+        opened.Failure = ConnectFailure::OpenFailed;
+        opened.Error = SystemReason(errno);
+    } else if (!IsRegularFile(status)) {
+        opened.Failure = ConnectFailure::NotRegularFile;
+    } else {
+        opened.Length = static_cast<std::uint64_t>(status.st_size);
+        int error = 0;
+        switch (LockWholeFile(descriptor, error)) {
+        case LockOutcome::Held:
+            break;
+        case LockOutcome::Unsupported:
+            opened.Unlocked = true;
+            break;
+        case LockOutcome::Busy:
+            opened.Failure = ConnectFailure::Locked;
+            opened.Error = SystemReason(error);
+            break;
+        case LockOutcome::Failed:
+            opened.Failure = ConnectFailure::OpenFailed;
+            opened.Error = SystemReason(error);
+            break;
+        }
+        if (opened.Failure == ConnectFailure::None && IsPackedExecutable(descriptor)) {
+            opened.Failure = ConnectFailure::Compressed;
+        }
+    }
+    if (opened.Failure != ConnectFailure::None) {
+        opened.File.reset();
+    }
+    return opened;
+}
+
+// Makes the file at least `end` bytes long, so that no block's write can fail for want of room or
+// for the file size limit. Gives 0, or the reason; on failure the length is as it was.
+int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t end) {
+#ifdef _WIN32
+    if (length >= end) {
+        return 0;
+    }
+    return _chsize_s(descriptor, static_cast<__int64>(end));
+#else
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur) {
+        return EFBIG;
+    }
+    if (length >= end) {
+        return 0;
+    }
+    int error = 0;
+    do {
+        error = posix_fallocate(descriptor, static_cast<off_t>(length), static_cast<off_t>(end - length));
+    } while (error == EINTR);
+    if (error != 0) {
+        FileStatus status{};
+        if (StatusOf(descriptor, status) == 0 && static_cast<std::uint64_t>(status.st_size) > length) {
+            // Only the zeros just added go again; nothing of the file's own bytes.
+            static_cast<void>(ftruncate(descriptor, static_cast<off_t>(length)));
+        }
+    }
+    return error;
+#endif
+}
+
+enum class BackupOutcome { Made, Existed, Failed };
+
+// Copies the first `length` bytes of the file behind `descriptor` into a new file `backupPath`.
+// An existing file of that name is never replaced; a copy that fails half-way is removed again.
+BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath, bool syncToDisk,
+                           std::string& error) {
+#ifdef _WIN32
+    const int backup = _open(backupPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    FileStatus status{};
+    const mode_t mode = StatusOf(descriptor, status) == 0 ? (status.st_mode & 0777) : 0644;
+    const int backup = open(backupPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+#endif
+    if (backup < 0) {
+        if (errno == EEXIST) {
+            return BackupOutcome::Existed;
+        }
+        error = SystemReason(errno);
+        return BackupOutcome::Failed;
+    }
+    constexpr std::size_t ChunkSize = std::size_t{1} << 16;
+    std::vector<std::uint8_t> chunk(ChunkSize);
+    int failure = 0;
+    for (std::uint64_t at = 0; at < length && failure == 0;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkSize, length - at));
+        const Transfer read = ReadAt(descriptor, chunk.data(), want, at);
+        failure = read.Error;
+        if (failure == 0 && read.Count == 0) {
+            break;  // the file ended early; what there was is copied
+        }
+        if (failure == 0) {
+            failure = WriteAt(backup, chunk.data(), read.Count, at);
+            at += read.Count;
+        }
+    }
+    if (failure == 0 && syncToDisk) {
+        failure = SyncToDisk(backup);
+    }
+#ifdef _WIN32
+    if (_close(backup) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        _unlink(backupPath.c_str());
+    }
+#else
+    if (close(backup) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        unlink(backupPath.c_str());
+    }
+#endif
+    if (failure != 0) {
+        error = SystemReason(failure);
+        return BackupOutcome::Failed;
+    }
+    return BackupOutcome::Made;
+}
+
+// Where the blocks of `edition` lie together: from the lowest offset to the furthest end.
+struct BlockSpan {
+    std::uint32_t Start = 0;
+    std::uint32_t End = 0;
+};
+
+BlockSpan SpanOf(GameEdition edition) {
+    BlockSpan span{UINT32_MAX, 0};
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const std::uint32_t offset = BlockOffset(row, edition);
+        span.Start = std::min(span.Start, offset);
+        span.End = std::max(span.End, offset + BlockTable[row].Size);
+    }
+    return span;
+}
 
 // "Запись №" in code page 1251.
 constexpr std::string_view RecordWord = "\xC7\xE0\xEF\xE8\xF1\xFC \xB9";
@@ -140,87 +374,192 @@ GameConnection::~GameConnection() {
 }
 
 ConnectResult GameConnection::ConnectGameFile(const std::string& path) {
+    return ConnectGameFile(path, EditionOfFileName(path));
+}
+
+ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEdition edition) {
     ConnectResult result;
+    result.Edition = edition;
     if (GameFile != nullptr) {
+        result.Failure = ConnectFailure::AlreadyConnected;
         result.Error = SystemReason(EBUSY);
         return result;
     }
-    result.Edition = EditionOfFileName(path);
-
-    std::FILE* file = std::fopen(path.c_str(), "rb+");
-    if (file == nullptr) {
-        result.Error = SystemReason(errno);
+    OpenedFile opened = OpenForUpdate(path);
+    if (opened.Failure != ConnectFailure::None) {
+        result.Failure = opened.Failure;
+        result.Error = std::move(opened.Error);
         return result;
     }
-    // Unbuffered, so that a failed write shows at the fwrite of the record that hit it.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    result.Unlocked = opened.Unlocked;
+    const int descriptor = DescriptorOf(opened.File.get());
 
-    std::array<TextBlock, BlockRowCount> loaded;
-    {
-        const LoadStream loader(file);
-        std::FILE* const source = loader.Get();
+    // Everything is built aside and taken over only once it is complete: an allocation that fails
+    // leaves the stream and every buffer to be released on the way out.
+    try {
+        const BlockSpan span = SpanOf(edition);
+        std::vector<std::uint8_t> diskCopy(span.End - span.Start);
+        std::array<TextBlock, BlockRowCount> loaded;
         for (std::size_t row = 0; row < BlockRowCount; ++row) {
-            const std::uint32_t offset = BlockOffset(row, result.Edition);
-            if (std::fseek(source, static_cast<long>(offset), SEEK_SET) != 0) {
-                result.Error = SystemReason(errno);
-                std::fclose(file);
-                return result;  // `loaded` and `loader` free what they hold
-            }
+            const std::uint32_t offset = BlockOffset(row, edition);
             TextBlock block = NewTextBlock(BlockTable[row].Size, offset);
-            if (std::fread(block.Data.get(), block.Size, 1, source) != 1) {
-                // A part read before the end of the file stays; the rest of the block stays zero.
-                if (std::ferror(source) != 0) {
-                    if (result.ReadError.empty()) {
-                        result.ReadError = SystemReason(errno);
-                    }
-                } else {
-                    ++result.ShortRecords;
+            const Transfer read = ReadAt(descriptor, block.Data.get(), block.Size, offset);
+            // What was read before the end of the file or the error stays; the rest stays zero.
+            if (read.Error != 0) {
+                if (result.ReadError.empty()) {
+                    result.ReadError = SystemReason(read.Error);
                 }
-                std::clearerr(source);
+            } else if (read.Count < block.Size) {
+                ++result.ShortRecords;
+            }
+            if (block.Size > 0) {
+                result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
+                std::copy_n(block.Data.get(), block.Size, diskCopy.begin() + (offset - span.Start));
             }
             loaded[row] = std::move(block);
         }
-    }
+        std::string connectedPath = path;
 
-    BlocksStore = std::move(loaded);
-    GameFile = file;
-    FilePath = path;
+        BlocksStore = std::move(loaded);
+        DiskCopy = std::move(diskCopy);
+        DiskCopyStart = span.Start;
+        FilePath = std::move(connectedPath);
+    } catch (const std::bad_alloc&) {
+        result.Failure = ConnectFailure::OutOfMemory;
+        result.Error = SystemReason(ENOMEM);
+        return result;
+    }
+    DiskLength = opened.Length;
+    BackupDone = false;
+    GameFile = opened.File.release();
     LoadedCount = static_cast<int>(BlockRowCount);
-    CurrentEdition = result.Edition;
+    CurrentEdition = edition;
     result.Ok = true;
     return result;
 }
 
-SaveResult GameConnection::SaveAllBlocks(bool syncToDisk) {
+SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDisk) {
     SaveResult result;
     if (GameFile == nullptr) {
+        result.Failure = SaveFailure::NotConnected;
         result.Error = SystemReason(EBADF);
         return result;
     }
-    if (const int error = CheckFileStillLinked(GameFile); error != 0) {
-        result.Error = SystemReason(error);
+    int descriptor = DescriptorOf(GameFile);
+    Stream replacement;
+
+#ifndef _WIN32
+    // The name may have been given to another file since connecting (a copy put in its place, a
+    // rename over it), or taken away; the blocks belong to the file the user knows by that name.
+    // Windows keeps an open file from being renamed or deleted, so there the name cannot move.
+    struct stat named {};
+    if (stat(FilePath.c_str(), &named) != 0) {
+        result.Failure = SaveFailure::FileGone;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    FileStatus open{};
+    if (StatusOf(descriptor, open) != 0) {
+        result.Failure = SaveFailure::Check;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    if (named.st_dev != open.st_dev || named.st_ino != open.st_ino) {
+        if (!questions.WriteIntoReplacedFile(FilePath)) {
+            result.Failure = SaveFailure::ReplacedDeclined;
+            return result;
+        }
+        OpenedFile opened = OpenForUpdate(FilePath);
+        if (opened.Failure != ConnectFailure::None) {
+            result.Failure = SaveFailure::ReplacedOpenFailed;
+            result.ReplacedRefusal = opened.Failure;
+            result.Error = std::move(opened.Error);
+            return result;
+        }
+        replacement = std::move(opened.File);
+        descriptor = DescriptorOf(replacement.get());
+    }
+#endif
+
+    // The blocks on disk against this connection's copy of the disk: another program's changes are
+    // overwritten only when the user says so.
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0) {
+        result.Failure = SaveFailure::Check;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    std::vector<std::uint8_t> onDisk(DiskCopy.size());
+    if (const Transfer read = ReadAt(descriptor, onDisk.data(), onDisk.size(), DiskCopyStart); read.Error != 0) {
+        result.Failure = SaveFailure::Check;
+        result.Error = SystemReason(read.Error);
         return result;
     }
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
-        if (block.Size == 0) {
-            continue;
-        }
-        if (std::fseek(GameFile, static_cast<long>(block.FileOffset), SEEK_SET) != 0 ||
-            std::fwrite(block.Data.get(), block.Size, 1, GameFile) != 1) {
-            result.Error = SystemReason(errno);
-            result.FailedRecord = i;
-            std::clearerr(GameFile);  // so that the next save can try again
-            return result;
+        const std::size_t at = block.FileOffset - DiskCopyStart;
+        if (!std::equal(onDisk.begin() + at, onDisk.begin() + at + block.Size, DiskCopy.begin() + at)) {
+            result.ChangedRecords.push_back(i);
         }
     }
-    if (std::fflush(GameFile) != 0) {
-        result.Error = SystemReason(errno);
-        std::clearerr(GameFile);
+    result.FileShorter = length < DiskLength;
+    if ((!result.ChangedRecords.empty() || result.FileShorter) &&
+        !questions.OverwriteChangedFile(result.ChangedRecords, result.FileShorter)) {
+        result.Failure = SaveFailure::ChangedDeclined;
         return result;
     }
+    if (replacement) {
+        // From now on the connection is to the file that has the name; the old one is let go.
+        std::fclose(GameFile);
+        GameFile = replacement.release();
+    }
+
+    const std::uint64_t end = DiskCopyStart + DiskCopy.size();
+    if (const int error = MakeRoomFor(descriptor, length, end); error != 0) {
+        result.Failure = SaveFailure::Preflight;
+        result.Error = SystemReason(error);
+        return result;
+    }
+
+    if (!BackupDone) {
+        // Only before the first write of the connection is the file still the user's original.
+        BackupDone = true;
+        std::string backupPath = FilePath + ".bak";
+        switch (CopyToBackup(descriptor, length, backupPath, syncToDisk, result.BackupError)) {
+        case BackupOutcome::Made:
+            result.BackupPath = std::move(backupPath);
+            break;
+        case BackupOutcome::Existed:
+        case BackupOutcome::Failed:
+            break;
+        }
+    }
+
+    result.WrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
+    for (int i = 0; i < LoadedCount; ++i) {
+        const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+        if (const int error = WriteAt(descriptor, block.Data.get(), block.Size, block.FileOffset); error != 0) {
+            result.Failure = SaveFailure::Write;
+            result.FailedRecord = i;
+            result.Error = SystemReason(error);
+            // What the disk holds now, the half-written block included, is what the next save
+            // compares with.
+            std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
+            ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
+            DiskLength = std::max(length, end);
+            return result;
+        }
+        result.WrittenRecords.push_back(i);
+    }
+    for (const TextBlock& block : Blocks()) {
+        std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+    }
+    DiskLength = std::max(length, end);
+
     if (syncToDisk) {
-        if (const int error = SyncToDisk(GameFile); error != 0) {
+        if (const int error = SyncToDisk(descriptor); error != 0) {
+            result.Failure = SaveFailure::Sync;
             result.Error = SystemReason(error);
             return result;
         }
@@ -244,6 +583,7 @@ CloseResult GameConnection::DisconnectGameFile() {
         block = TextBlock{};
     }
     LoadedCount = 0;
+    DiskCopy.clear();
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "block_table.h"
 #include "text_block.h"
@@ -16,19 +17,86 @@ namespace glyphary {
 // EditionAcd when the bare name (after the last '/' or '\') is "acd.exe" in any letter case.
 GameEdition EditionOfFileName(std::string_view path);
 
+// Of every 156 blocks of the unpacked executable of the right edition, at least this many end with a
+// zero byte; fewer suggest another file or the other edition.
+constexpr std::uint32_t ExpectedZeroEndedBlocks = BlockRowCount * 3 / 4;
+
+enum class ConnectFailure {
+    None,
+    AlreadyConnected,
+    OpenFailed,      // the file cannot be opened for update; Error says why
+    NotRegularFile,  // a device, a pipe, a socket: nothing that holds the game's bytes
+    Locked,          // another program holds a lock on the file
+    Compressed,      // a packed MZ executable, whose blocks are compressed data until it is unpacked
+    OutOfMemory,
+};
+
 struct ConnectResult {
     bool Ok = false;
-    std::string Error;  // the system's reason (strerror, locale encoding) when !Ok
+    ConnectFailure Failure = ConnectFailure::None;
+    std::string Error;  // the system's reason (strerror, locale encoding) where there is one
     GameEdition Edition = GameEdition::EditionA;
     // Records that reached past the end of the file; their missing bytes stay zero.
     std::uint32_t ShortRecords = 0;
-    std::string ReadError;  // non-empty when the stream reported a read error (ferror)
+    std::string ReadError;  // non-empty when a read failed; the block keeps what was read, zeros after
+    // Blocks whose last byte is zero; below ExpectedZeroEndedBlocks the file is probably not the
+    // unpacked executable of this edition.
+    std::uint32_t ZeroEndedBlocks = 0;
+    // Connected without a lock: the file system (or the platform) refuses locks, so only the check
+    // at save time notices another program's changes.
+    bool Unlocked = false;
+};
+
+// What a save asks when the file on disk is not as the connection left it.
+class SaveQuestions {
+public:
+    SaveQuestions() = default;
+    SaveQuestions(const SaveQuestions&) = default;
+    SaveQuestions& operator=(const SaveQuestions&) = default;
+    SaveQuestions(SaveQuestions&&) = default;
+    SaveQuestions& operator=(SaveQuestions&&) = default;
+    virtual ~SaveQuestions() = default;
+    // The connected path now names another file than the one that is open: write into that one?
+    virtual bool WriteIntoReplacedFile(const std::string& path) = 0;
+    // Blocks on disk differ from the connection's copy of the disk (`changedRecords`, ascending), or
+    // the file is now shorter than it was (`fileShorter`): overwrite the other program's changes?
+    virtual bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) = 0;
+};
+
+// Answers No to every question: a save that would need a decision writes nothing.
+class DeclineAllQuestions final : public SaveQuestions {
+public:
+    bool WriteIntoReplacedFile(const std::string& /*path*/) override { return false; }
+    bool OverwriteChangedFile(const std::vector<int>& /*changedRecords*/, bool /*fileShorter*/) override {
+        return false;
+    }
+};
+
+enum class SaveFailure {
+    None,
+    NotConnected,
+    FileGone,            // nothing has the connected name any more: deleted or renamed away
+    ReplacedDeclined,    // the name now belongs to another file, and the answer was No
+    ReplacedOpenFailed,  // the answer was Yes, but that file cannot be used (ReplacedRefusal says why)
+    ChangedDeclined,     // another program changed the file, and the answer was No
+    Check,               // the file could not be examined or read back for the check; nothing written
+    Preflight,           // the file cannot be made long enough for every block; nothing written
+    Write,               // a block's write failed; WrittenRecords reached the file, the rest did not
+    Sync,                // every block was written, but the system did not confirm them on disk
 };
 
 struct SaveResult {
     bool Ok = false;
-    int FailedRecord = -1;  // the record whose write failed, -1 when the failure is not one record's
-    std::string Error;      // the system's reason (strerror, locale encoding) when !Ok
+    SaveFailure Failure = SaveFailure::None;
+    int FailedRecord = -1;            // the record whose write failed (Failure == Write)
+    std::vector<int> WrittenRecords;  // records that reached the file before a failed write
+    std::string Error;                // the system's reason (strerror, locale encoding) where there is one
+    // Why the file that now has the connected name could not be used (Failure == ReplacedOpenFailed).
+    ConnectFailure ReplacedRefusal = ConnectFailure::None;
+    std::vector<int> ChangedRecords;  // what the change check found (also when declined)
+    bool FileShorter = false;
+    std::string BackupPath;   // "<path>.bak" when this save made the backup
+    std::string BackupError;  // why the backup could not be made (the save went on)
 };
 
 struct CloseResult {
@@ -41,23 +109,30 @@ public:
     GameConnection() = default;
     GameConnection(const GameConnection&) = delete;
     GameConnection& operator=(const GameConnection&) = delete;
+    GameConnection(GameConnection&&) = delete;
+    GameConnection& operator=(GameConnection&&) = delete;
     ~GameConnection();  // closes the stream without reporting, if still connected
 
     bool Connected() const { return GameFile != nullptr; }
 
-    // Opens `path` for update ("rb+") and loads every block at the offsets of the edition its name
-    // selects. On failure nothing is allocated and the connection stays closed.
-    // Precondition: not connected.
+    // Opens `path` for update ("rb+"), takes a write lock over the whole file for as long as the
+    // connection lasts, and loads every block at the offsets of the edition its name selects (or of
+    // `edition`). Refuses what is not a regular file, a file another program has locked, and a packed
+    // MZ executable. On failure everything opened or allocated is released again, also when an
+    // allocation throws, and the connection stays closed.
     ConnectResult ConnectGameFile(const std::string& path);
+    ConnectResult ConnectGameFile(const std::string& path, GameEdition edition);
 
-    // Writes every loaded block at its FileOffset, then flushes and (with `syncToDisk`) asks the
-    // system to put the bytes on disk. Stops at the first failure; the blocks in memory never change,
-    // so a later save writes everything again. A file deleted since connecting is a failure.
-    // Precondition: connected.
-    SaveResult SaveAllBlocks(bool syncToDisk = true);
+    // Writes every loaded block at its FileOffset, one positioned write per block, and (with
+    // `syncToDisk`) has the system put them on disk. Before the first write it checks that the
+    // connected path still names the open file, that the blocks on disk are as this connection last
+    // saw them (asking `questions` otherwise), and that the file can hold every block; the first save
+    // of a connection copies the file to "<path>.bak" unless that exists. The blocks in memory never
+    // change, so a later save writes everything again.
+    SaveResult SaveAllBlocks(SaveQuestions& questions, bool syncToDisk = true);
 
-    // Closes the stream and frees every block; the buffers are freed even when fclose fails.
-    // Precondition: connected.
+    // Closes the stream (which releases the lock) and frees every block; the buffers are freed even
+    // when fclose fails. Without a connection it does nothing.
     CloseResult DisconnectGameFile();
 
     // "Запись №" + i + " [" + up to 20 raw bytes before the first zero + "]" (or "...]" when longer),
@@ -72,6 +147,8 @@ public:
     // that nothing reads a freed buffer.
     int BlockCount() const { return LoadedCount; }
     GameEdition Edition() const { return CurrentEdition; }
+    // The path the connection was made with; empty while not connected.
+    const std::string& Path() const { return FilePath; }
 
 private:
     std::FILE* GameFile = nullptr;
@@ -79,6 +156,13 @@ private:
     std::array<TextBlock, BlockRowCount> BlocksStore;
     int LoadedCount = 0;
     GameEdition CurrentEdition = GameEdition::EditionA;
+    // The bytes of the file from the first block's offset to the last block's end as this connection
+    // last read or wrote them (zero past the end of the file), and the file's length then: what the
+    // save compares the disk with. Only the blocks' own bytes are kept up to date.
+    std::vector<std::uint8_t> DiskCopy;
+    std::uint32_t DiskCopyStart = 0;
+    std::uint64_t DiskLength = 0;
+    bool BackupDone = false;  // made, or found already there: never again in this connection
 };
 
 }  // namespace glyphary

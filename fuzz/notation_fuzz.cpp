@@ -2,8 +2,10 @@
 //
 // Input: two bytes of block size (2 to 2048), one mode byte, then the rest. With bit 0 of the mode
 // set, the block's first bytes come from the rest and the text is what remains; otherwise the whole
-// rest is the text and the block holds the text's bytes over and over.
+// rest is the text and the block holds the text's bytes over and over. With bit 1 set the block is
+// one of the two the notation has no room in: Size 0 or 1, from the size's lowest bit.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +62,52 @@ std::vector<std::uint8_t> Encoded(std::string_view text, std::uint32_t size) {
     return BytesOf(block);
 }
 
+// The display written out plainly from the notation's rules, to hold DecodeBlock against: bytes 0 to
+// Size - 2; 0xFA and 0xFB with the next byte (the terminator, at the end) in decimal; "*" for zero;
+// the fourteen fixed markers in upper-case hex; every other byte as itself.
+std::string ReferenceDecode(const std::vector<std::uint8_t>& bytes) {
+    static constexpr std::array<std::uint8_t, 14> Marked = {0x08, 0x09, 0x0A, 0x0D, 0x60, 0xC0, 0xD4,
+                                                            0xD6, 0xD8, 0xF8, 0xFC, 0xFD, 0xFE, 0xFF};
+    static constexpr std::string_view Hex = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b == 0xFA || b == 0xFB) {
+            text += b == 0xFA ? "<0xFA=" : "<0xFB=";
+            text += std::to_string(bytes[i + 1]);
+            text += '>';
+            ++i;
+        } else if (b == 0x00) {
+            text += '*';
+        } else if (std::find(Marked.begin(), Marked.end(), b) != Marked.end()) {
+            text += "<0x";
+            text += Hex[b >> 4];
+            text += Hex[b & 0x0F];
+            text += '>';
+        } else {
+            text += static_cast<char>(b);
+        }
+    }
+    return text;
+}
+
+// Blocks of Size 0 and 1 have no place for text: nothing is shown, the store leaves a Size 0 block
+// alone and only zeroes the terminator of a Size 1 block, and the meter still counts the text.
+void CheckTinyBlock(std::string_view text, const std::vector<std::uint8_t>& bytes) {
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    GuardedBlock shown(size, bytes, 0xFA);
+    GLYPHARY_FUZZ_CHECK(DecodeBlock(shown.Block).empty());
+    GuardedBlock encoded(size, bytes, 0xA5);
+    EncodeBlock(text, encoded.Block);
+    GLYPHARY_FUZZ_CHECK(encoded.Intact());
+    GLYPHARY_FUZZ_CHECK(size == 0 || encoded.Block.Data[0] == 0x00);
+    GuardedBlock stored(size, bytes, 0xA5);
+    StoreBlockText(text, stored.Block);
+    GLYPHARY_FUZZ_CHECK(stored.Intact());
+    GLYPHARY_FUZZ_CHECK(size == 0 || stored.Block.Data[0] == 0x00);
+    static_cast<void>(EncodedLength(text));
+}
+
 bool AllZero(const std::uint8_t* begin, const std::uint8_t* end) {
     return std::all_of(begin, end, [](std::uint8_t b) { return b == 0; });
 }
@@ -71,6 +119,7 @@ void CheckDecode(const std::vector<std::uint8_t>& bytes) {
     const TextBlock exact = TextBlockOf(bytes);
     const std::string shown = DecodeBlock(exact);
     GLYPHARY_FUZZ_CHECK(BytesOf(exact) == bytes);
+    GLYPHARY_FUZZ_CHECK(shown == ReferenceDecode(bytes));
 
     // Guards of two values around the same bytes: a read past the block would change the text.
     for (const std::uint8_t guard : {std::uint8_t{0x00}, std::uint8_t{0xFA}}) {
@@ -134,9 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) {
         return 0;
     }
-    const std::uint32_t blockSize = MinBlockSize + static_cast<std::uint32_t>(data[0] | (data[1] << 8)) %
-                                                       (MaxBlockSize - MinBlockSize + 1);
     const std::uint8_t mode = data[2];
+    const bool tiny = (mode & 2) != 0;
+    const std::uint32_t blockSize = tiny ? data[0] & 1U
+                                         : MinBlockSize + static_cast<std::uint32_t>(data[0] | (data[1] << 8)) %
+                                                              (MaxBlockSize - MinBlockSize + 1);
     const std::uint8_t* rest = data + 3;
     std::size_t restSize = size - 3;
 
@@ -153,6 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string_view text(reinterpret_cast<const char*>(rest), restSize);
 
+    if (tiny) {
+        CheckTinyBlock(text, blockBytes);
+        return 0;
+    }
     CheckDecode(blockBytes);
     CheckEncode(text, blockBytes);
     return 0;

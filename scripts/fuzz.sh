@@ -69,7 +69,7 @@ cmake --build --preset fuzz -j4 --target "${targets[@]/#/fuzz_}"
 
 build=build/fuzz
 # The notation target reads whole marker texts, which run a little longer than a block.
-declare -A maxLen=([notation]=4200)
+declare -A maxLen=([notation]=4200 [file]=4100)
 summary=()
 failed=0
 for target in "${targets[@]}"; do

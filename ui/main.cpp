@@ -1,7 +1,11 @@
 // Unit Main: builds the main window and binds its events to the connection, the notation and the layouts.
 #include "main.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QFile>
+#include <QStringList>
 #include <QIcon>
 #include <QPixmap>
 
@@ -47,10 +51,127 @@ const std::string LineSaveRecordFailed = Ansi(u"Ошибка сохранени�
 const std::string LineSaveFailed = Ansi(u"Ошибка сохранения: ");
 const std::string LineCloseFailed = Ansi(u"Ошибка закрытия файла: ");
 
-// The system's reasons come as strerror texts in the locale's encoding.
+const std::string LineNotRegularFile = Ansi(u"это не обычный файл, а устройство, канал или сокет.");
+const std::string LineLocked = Ansi(u"файл занят другой программой.");
+const std::string LineCompressed = Ansi(u"исполняемый файл сжат упаковщиком PKLITE; сначала распакуйте его.");
+const std::string LineOutOfMemory = Ansi(u"недостаточно памяти.");
+const std::string LineUnlocked = Ansi(u"Файл не заблокирован от других программ: файловая система не поддерживает "
+                                      u"блокировки. Их изменения будут замечены при сохранении.");
+const std::string LineZeroEndedBefore = Ansi(u"Внимание: нулевым байтом оканчиваются только ");
+const std::string LineZeroEndedAfter = Ansi(u" блоков из 156; возможно, это не распакованный файл ");
+
+const std::string LineBackupMade = Ansi(u"Резервная копия: ");
+const std::string LineBackupFailed = Ansi(u"Резервная копия не создана: ");
+const std::string LineBackupGoesOn = Ansi(u"; сохранение продолжается.");
+const std::string LineNothingWritten = Ansi(u"; ничего не записано.");
+const std::string LineFileGone = Ansi(u"Ошибка сохранения: файл удалён или переименован после подключения; ничего не "
+                                      u"записано. Подключитесь к файлу заново.");
+const std::string LineReplacedDeclined = Ansi(u"Сохранение отменено: файл заменён другим после подключения; "
+                                              u"ничего не записано.");
+const std::string LineReplacedOpenFailed = Ansi(u"Ошибка сохранения: новый файл с этим именем не открыть: ");
+const std::string LineChangedDeclined = Ansi(u"Сохранение отменено: другая программа ");
+const std::string LineChangedRecords = Ansi(u"изменила записи ");
+const std::string LineAnd = Ansi(u" и ");
+const std::string LineShortened = Ansi(u"укоротила файл");
+const std::string LineCheckFailed = Ansi(u"Ошибка сохранения: файл не прочитать для проверки: ");
+const std::string LinePreflightFailed = Ansi(u"Ошибка сохранения: файл не вместит все блоки: ");
+const std::string LineWrittenRecords = Ansi(u". Записаны записи ");
+const std::string LineNotWrittenRecords = Ansi(u", не записаны ");
+const std::string LineNoneWritten = Ansi(u". Ни одна запись не записана.");
+const std::string LineSyncFailed = Ansi(u"Ошибка сохранения на диск: ");
+const std::string LineSyncWritten = Ansi(u"; все блоки записаны в файл, но система не подтвердила запись на диск.");
+
+const QString QuestionReplaced = QStringLiteral(
+    "Файл «%1» после подключения заменён другим файлом с тем же именем.\n\n"
+    "Записать блоки в этот новый файл?");
+const QString QuestionChanged = QStringLiteral(
+    "После подключения другая программа изменила файл «%1»: %2.\n\n"
+    "Перезаписать её изменения?");
+const QString QuestionChangedRecords = QStringLiteral("изменены записи ");
+const QString QuestionShortened = QStringLiteral("файл стал короче");
+
+// The system's reasons and the paths it gives come in the locale's encoding.
 std::string Reason(const std::string& systemText) {
     return QStringToCp1251(QString::fromLocal8Bit(systemText));
 }
+
+// "№3-5, №9": ascending record numbers as runs.
+std::string RecordRuns(const std::vector<int>& records) {
+    std::string runs;
+    const std::string number = Ansi(u"№");
+    for (std::size_t i = 0; i < records.size();) {
+        std::size_t last = i;
+        while (last + 1 < records.size() && records[last + 1] == records[last] + 1) {
+            ++last;
+        }
+        runs += (runs.empty() ? "" : ", ") + number + std::to_string(records[i]);
+        if (last > i) {
+            runs += "-" + std::to_string(records[last]);
+        }
+        i = last + 1;
+    }
+    return runs;
+}
+
+// What another program did to the file, as the question and the log line name it.
+std::string ChangesMade(const std::vector<int>& changedRecords, bool fileShorter) {
+    std::string changes;
+    if (!changedRecords.empty()) {
+        changes = LineChangedRecords + RecordRuns(changedRecords);
+    }
+    if (fileShorter) {
+        changes += (changes.empty() ? "" : LineAnd) + LineShortened;
+    }
+    return changes;
+}
+
+// Why a file could not be connected to (or written into in place of the connected one).
+std::string RefusalReason(ConnectFailure failure, const std::string& systemText) {
+    switch (failure) {
+    case ConnectFailure::NotRegularFile:
+        return LineNotRegularFile;
+    case ConnectFailure::Locked:
+        return LineLocked;
+    case ConnectFailure::Compressed:
+        return LineCompressed;
+    case ConnectFailure::OutOfMemory:
+        return LineOutOfMemory;
+    case ConnectFailure::None:
+    case ConnectFailure::AlreadyConnected:
+    case ConnectFailure::OpenFailed:
+        break;
+    }
+    return Reason(systemText);
+}
+
+// A save's questions, put to the user in question boxes under the application's title.
+class WindowSaveQuestions final : public SaveQuestions {
+public:
+    WindowSaveQuestions(Prompts& prompts, const std::string& path) : Asker(prompts), Path(QFile::decodeName(QByteArray::fromStdString(path))) {}
+
+    bool WriteIntoReplacedFile(const std::string& /*path*/) override {
+        return Asker.AskYesNo(Caption(), QuestionReplaced.arg(Path));
+    }
+    bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) override {
+        QStringList changes;
+        if (!changedRecords.empty()) {
+            changes << QuestionChangedRecords + Cp1251ToQString(RecordRuns(changedRecords));
+        }
+        if (fileShorter) {
+            changes << QuestionShortened;
+        }
+        return Asker.AskYesNo(Caption(), QuestionChanged.arg(Path, changes.join(QStringLiteral(", "))));
+    }
+
+private:
+    static QString Caption() {
+        const TApplication* application = Application();
+        return application != nullptr ? Cp1251ToQString(application->Title()) : QString();
+    }
+
+    Prompts& Asker;
+    QString Path;
+};
 
 constexpr int ItemHeight = 13;
 
@@ -69,7 +190,7 @@ void Bind(TForm1* form, Source* source, Event event, void (TForm1::*handler)(QOb
 
 }  // namespace
 
-TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner) {
+TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(prompts) {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
 
@@ -231,7 +352,7 @@ void TForm1::ConnectToGameFile() {
     const std::string path = QFile::encodeName(OpenDialog->Settings.FileName).toStdString();
     const ConnectResult result = Connection.ConnectGameFile(path);
     if (!result.Ok) {
-        Log->AddLine(LineOpenFailed + Reason(result.Error));
+        Log->AddLine(LineOpenFailed + RefusalReason(result.Failure, result.Error));
         return;
     }
     ListBox1->Clear();
@@ -250,6 +371,13 @@ void TForm1::ConnectToGameFile() {
     }
     if (result.ShortRecords > 0) {
         Log->AddLine(LineShortRecords + std::to_string(result.ShortRecords));
+    }
+    if (result.ZeroEndedBlocks < ExpectedZeroEndedBlocks) {
+        Log->AddLine(LineZeroEndedBefore + std::to_string(result.ZeroEndedBlocks) + LineZeroEndedAfter +
+                     (result.Edition == GameEdition::EditionAcd ? "ACD.EXE." : "A.EXE."));
+    }
+    if (result.Unlocked) {
+        Log->AddLine(LineUnlocked);
     }
     ListBox1->SetItemIndex(0);
     ListBox1Click(nullptr);
@@ -313,17 +441,57 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
         return;
     }
     Log->AddLine(LineSaving);
-    const SaveResult saved = Connection.SaveAllBlocks();
-    if (!saved.Ok) {
-        if (saved.FailedRecord >= 0) {
-            Log->AddLine(LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " +
-                         Reason(saved.Error));
-        } else {
-            Log->AddLine(LineSaveFailed + Reason(saved.Error));
-        }
-        return;
+    WindowSaveQuestions questions(UserPrompts, Connection.Path());
+    const SaveResult saved = Connection.SaveAllBlocks(questions);
+    if (!saved.BackupPath.empty()) {
+        Log->AddLine(LineBackupMade + Reason(saved.BackupPath));
     }
-    Log->AddLine(LineSaved);
+    if (!saved.BackupError.empty()) {
+        Log->AddLine(LineBackupFailed + Reason(saved.BackupError) + LineBackupGoesOn);
+    }
+    Log->AddLine(saved.Ok ? LineSaved : SaveFailureLine(saved));
+}
+
+std::string TForm1::SaveFailureLine(const SaveResult& saved) const {
+    switch (saved.Failure) {
+    case SaveFailure::FileGone:
+        return LineFileGone;
+    case SaveFailure::ReplacedDeclined:
+        return LineReplacedDeclined;
+    case SaveFailure::ReplacedOpenFailed: {
+        std::string reason = RefusalReason(saved.ReplacedRefusal, saved.Error);
+        if (!reason.empty() && reason.back() == '.') {
+            reason.pop_back();
+        }
+        return LineReplacedOpenFailed + reason + LineNothingWritten;
+    }
+    case SaveFailure::ChangedDeclined:
+        return LineChangedDeclined + ChangesMade(saved.ChangedRecords, saved.FileShorter) + LineNothingWritten;
+    case SaveFailure::Check:
+        return LineCheckFailed + Reason(saved.Error) + LineNothingWritten;
+    case SaveFailure::Preflight:
+        return LinePreflightFailed + Reason(saved.Error) + LineNothingWritten;
+    case SaveFailure::Write: {
+        std::string line = LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " + Reason(saved.Error);
+        std::vector<int> notWritten;
+        for (int record = 0; record < Connection.BlockCount(); ++record) {
+            if (!std::binary_search(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), record)) {
+                notWritten.push_back(record);
+            }
+        }
+        if (saved.WrittenRecords.empty()) {
+            return line + LineNoneWritten;
+        }
+        return line + LineWrittenRecords + RecordRuns(saved.WrittenRecords) + LineNotWrittenRecords +
+               RecordRuns(notWritten) + ".";
+    }
+    case SaveFailure::Sync:
+        return LineSyncFailed + Reason(saved.Error) + LineSyncWritten;
+    case SaveFailure::None:
+    case SaveFailure::NotConnected:
+        break;
+    }
+    return LineSaveFailed + Reason(saved.Error);
 }
 
 void TForm1::PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,

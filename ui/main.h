@@ -21,7 +21,7 @@ extern const std::string TitleAcd;
 class TForm1 : public TForm {
     Q_OBJECT
 public:
-    // `prompts` answers the file dialog; it must outlive the window.
+    // `prompts` answers the file dialog and the questions of a save; it must outlive the window.
     explicit TForm1(Prompts& prompts, QWidget* owner = nullptr);
     ~TForm1() override;
 
@@ -66,7 +66,10 @@ private:
                              const std::string& toRusCaption);
     // The record selected in ListBox1, or -1 when no loaded record is selected.
     int SelectedRecord() const;
+    // The one log line that says why a save wrote nothing or stopped.
+    std::string SaveFailureLine(const SaveResult& saved) const;
 
+    Prompts& UserPrompts;
     GameConnection Connection;
 };
 

@@ -1,4 +1,4 @@
-// The file dialog and the error box that the running program shows.
+// The file dialog, the error box and the question box that the running program shows.
 #include "prompts.h"
 
 #include <QApplication>
@@ -49,6 +49,11 @@ std::optional<QString> DialogPrompts::ChooseGameFile(const OpenDialogSettings& s
 
 void DialogPrompts::ShowError(const QString& caption, const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), caption, message, QMessageBox::Ok);
+}
+
+bool DialogPrompts::AskYesNo(const QString& caption, const QString& question) {
+    return QMessageBox::question(QApplication::activeWindow(), caption, question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace glyphary

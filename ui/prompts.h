@@ -16,6 +16,8 @@ public:
     virtual std::optional<QString> ChooseGameFile(const OpenDialogSettings& settings) = 0;
     // The error box: `message` under `caption`, an error icon, one OK button.
     virtual void ShowError(const QString& caption, const QString& message) = 0;
+    // A question box: `question` under `caption`, the buttons Yes and No, No the default. True for Yes.
+    virtual bool AskYesNo(const QString& caption, const QString& question) = 0;
 };
 
 // The real dialogs, modal over the active window.
@@ -23,6 +25,7 @@ class DialogPrompts : public Prompts {
 public:
     std::optional<QString> ChooseGameFile(const OpenDialogSettings& settings) override;
     void ShowError(const QString& caption, const QString& message) override;
+    bool AskYesNo(const QString& caption, const QString& question) override;
 };
 
 }  // namespace glyphary

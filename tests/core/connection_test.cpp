@@ -64,6 +64,7 @@ protected:
     // The folder goes last, after the guard has taken the immutable flag off its file.
     testkit::TempFolder Folder;
     std::optional<testkit::ImmutableFile> Immutable;
+    DeclineAllQuestions Decline;
 };
 
 // ---- Loading -----------------------------------------------------------------------------------
@@ -106,7 +107,7 @@ TEST_P(ConnectEditionTest, SaveRightAfterConnectLeavesTheFileIdentical) {
     const std::string path = Write(c.FileName, image);
     GameConnection connection;
     ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
-    const SaveResult saved = connection.SaveAllBlocks();
+    const SaveResult saved = connection.SaveAllBlocks(Decline);
     EXPECT_TRUE(saved.Ok) << saved.Error;
     EXPECT_TRUE(connection.DisconnectGameFile().Ok);
     EXPECT_EQ(Read(path), image);
@@ -120,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, ConnectEditionTest,
                              return std::string(info.param.Name);
                          });
 
-// Loading reads through a second stream on a duplicate descriptor; without a descriptor to spare it
-// reads through the connection's own stream, and nothing else changes.
+// Loading needs the one descriptor of the connection's stream and no other.
 TEST_F(ConnectionTest, LoadsEveryBlockWithNoDescriptorToSpare) {
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string path = Write("A.EXE", image);
@@ -147,7 +147,7 @@ TEST_F(ConnectionTest, LoadsEveryBlockWithNoDescriptorToSpare) {
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         EXPECT_EQ(BytesOf(connection.Blocks()[row]), FillOf(row)) << "row " << row;
     }
-    ASSERT_TRUE(connection.SaveAllBlocks().Ok);
+    ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
     ASSERT_TRUE(connection.DisconnectGameFile().Ok);
     EXPECT_EQ(Read(path), image);
 }
@@ -172,7 +172,7 @@ TEST_F(ConnectionTest, EditedBlocksChangeOnlyTheirOwnBytes) {
     // One block early in the file and the last one in it.
     EncodeBlock("Hello<0x0D><0xFB=12>", connection.Blocks()[140]);
     StoreBlockText("*", connection.Blocks()[139]);
-    ASSERT_TRUE(connection.SaveAllBlocks().Ok);
+    ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
     ASSERT_TRUE(connection.DisconnectGameFile().Ok);
 
     for (const std::size_t row : {140, 139}) {
@@ -221,7 +221,7 @@ TEST_P(ShortFileTest, RecordsPastTheEndAreCountedAndKeepTheirZeros) {
     // Saving writes whole blocks, which lengthens the file to the end of the last one; the bytes
     // outside the blocks stay as they were, and the new stretch between blocks reads as zero.
     const std::vector<Bytes> blocks = Snapshot(connection);
-    ASSERT_TRUE(connection.SaveAllBlocks().Ok);
+    ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
     ASSERT_TRUE(connection.DisconnectGameFile().Ok);
     Bytes expected = image;
     expected.resize(std::max(length, BlocksEnd(GameEdition::EditionA)), 0x00);
@@ -240,27 +240,6 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ShortFileTest,
 
 // ---- Failures ----------------------------------------------------------------------------------
 
-TEST_F(ConnectionTest, WriteFailureOnAFullDeviceIsReportedAndLosesNothing) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    GameConnection connection;
-    const ConnectResult result = connection.ConnectGameFile("/dev/full");  // reads zeros, refuses writes
-    ASSERT_TRUE(result.Ok) << result.Error;
-    EncodeBlock("edited", connection.Blocks()[3]);
-    const std::vector<Bytes> before = Snapshot(connection);
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const SaveResult saved = connection.SaveAllBlocks();
-        EXPECT_FALSE(saved.Ok);
-        EXPECT_EQ(saved.FailedRecord, 0) << "the first record written names the failure";
-        EXPECT_EQ(saved.Error, std::strerror(ENOSPC));
-        EXPECT_EQ(Snapshot(connection), before) << "the blocks in memory stay as they were";
-        EXPECT_TRUE(connection.Connected());
-    }
-    EXPECT_TRUE(connection.DisconnectGameFile().Ok);
-}
-
 TEST_F(ConnectionTest, FileDeletedWhileConnectedCannotBeSaved) {
     const std::string path = Write("A.EXE", GameImage(GameEdition::EditionA));
     GameConnection connection;
@@ -268,8 +247,9 @@ TEST_F(ConnectionTest, FileDeletedWhileConnectedCannotBeSaved) {
     const std::vector<Bytes> before = Snapshot(connection);
     ASSERT_TRUE(fs::remove(path));
 
-    const SaveResult saved = connection.SaveAllBlocks();
+    const SaveResult saved = connection.SaveAllBlocks(Decline);
     EXPECT_FALSE(saved.Ok);
+    EXPECT_EQ(saved.Failure, SaveFailure::FileGone);
     EXPECT_EQ(saved.FailedRecord, -1);
     EXPECT_EQ(saved.Error, std::strerror(ENOENT));
     EXPECT_EQ(Snapshot(connection), before);
@@ -281,6 +261,7 @@ TEST_F(ConnectionTest, MissingFileIsRefusedWithTheReason) {
     GameConnection connection;
     const ConnectResult result = connection.ConnectGameFile((Folder.Path() / "A.EXE").string());
     EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
     EXPECT_EQ(result.Error, std::strerror(ENOENT));
     ExpectNotConnected(connection);
     EXPECT_FALSE(fs::exists(Folder.Path() / "A.EXE")) << "update mode must not create the file";
@@ -324,6 +305,7 @@ TEST_F(ConnectionTest, DisconnectEmptiesAndAnotherEditionCanFollow) {
     ASSERT_TRUE(connection.ConnectGameFile(pathA).Ok);
     const ConnectResult twice = connection.ConnectGameFile(pathAcd);
     EXPECT_FALSE(twice.Ok) << "a second connection never opens over the first";
+    EXPECT_EQ(twice.Failure, ConnectFailure::AlreadyConnected);
     EXPECT_EQ(connection.Edition(), GameEdition::EditionA);
 
     const CloseResult closed = connection.DisconnectGameFile();

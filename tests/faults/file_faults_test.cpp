@@ -83,9 +83,8 @@ private slots:
     void RefusedOpenLeavesTheWindowAsItWas();
     void ShortFileConnectsWithZerosAndSaveLengthensIt_data();
     void ShortFileConnectsWithZerosAndSaveLengthensIt();
-    void FileCutWhileConnectedIsWrittenWhole();
+    void FileCutWhileConnectedIsWrittenWholeOnYes();
     void FileDeletedWhileConnectedIsNotReportedSaved();
-    void FullDeviceRefusesTheSaveAndDisconnectStillWorks();
     void SaveAfterLiftedFaultWritesEveryBlock();
 
 private:
@@ -103,18 +102,25 @@ void FileFaultsTest::cleanup() {
 
 void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("error");
-    QTest::newRow("missing file") << QStringLiteral("missing") << ENOENT;
-    QTest::newRow("folder") << QStringLiteral("folder") << EISDIR;
-    QTest::newRow("read-only file") << QStringLiteral("read-only") << EPERM;
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("missing file") << QStringLiteral("missing") << line::OpenFailed(ENOENT);
+    QTest::newRow("folder") << QStringLiteral("folder") << line::OpenFailed(EISDIR);
+    QTest::newRow("read-only file") << QStringLiteral("read-only") << line::OpenFailed(EPERM);
+    // A device that reads as endless zeros and refuses every write.
+    QTest::newRow("device") << QStringLiteral("device")
+                            << QStringLiteral("Ошибка открытия файла: это не обычный файл, а устройство, канал "
+                                              "или сокет.");
 }
 
 void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
     QFETCH(QString, kind);
-    QFETCH(int, error);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     const QString good = WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
-    const QString target = dir.filePath(QStringLiteral("A.EXE"));
+    const QString target = kind == QLatin1String("device") ? QStringLiteral("/dev/full") : dir.filePath(QStringLiteral("A.EXE"));
+    if (kind == QLatin1String("device") && !QFileInfo::exists(target)) {
+        QSKIP("no /dev/full here");
+    }
     std::optional<testkit::ImmutableFile> readOnly;
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A.EXE")));
@@ -136,7 +142,7 @@ void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
 
     PressConnect(window, target);
 
-    QCOMPARE(LogSince(form, mark), QStringList({line::Connecting, line::OpenFailed(error)}));
+    QCOMPARE(LogSince(form, mark), QStringList({line::Connecting, refusal}));
     ExpectDisconnected(form);
     QVERIFY(IdleView(form) == before);
     QCOMPARE(form.windowTitle(), Ru(TitleAcd));
@@ -146,7 +152,7 @@ void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
         QVERIFY(!QFileInfo::exists(target));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QFileInfo(target).isDir());
-    } else {
+    } else if (kind == QLatin1String("read-only")) {
         QCOMPARE(ReadWholeFile(target), GameFileBytes(A));
     }
 
@@ -200,16 +206,17 @@ void FileFaultsTest::ShortFileConnectsWithZerosAndSaveLengthensIt() {
     // Saving writes every block whole: the file reaches the end of the last block again.
     const qsizetype mark = LogLines(form).size();
     Click(form.Button12);
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
     QCOMPARE(ReadWholeFile(path), WithRecords(onDisk, A, records));
+    QCOMPARE(ReadWholeFile(path + ".bak"), onDisk);
 
     Click(form.Button2);
-    QCOMPARE(LogSince(form, mark + 2), DisconnectLines());
+    QCOMPARE(LogSince(form, mark + 3), DisconnectLines());
     QCOMPARE(ConnectProblem(window, path), QString());
     QVERIFY(window.Prompts.Errors.isEmpty());
 }
 
-void FileFaultsTest::FileCutWhileConnectedIsWrittenWhole() {
+void FileFaultsTest::FileCutWhileConnectedIsWrittenWholeOnYes() {
     QTemporaryDir dir;
     const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
     ShownWindow window;
@@ -219,22 +226,27 @@ void FileFaultsTest::FileCutWhileConnectedIsWrittenWhole() {
     StoreTypedText(form, 1, QStringLiteral("Stored before the cut"));
     records[1] = StoredBytes(1, "Stored before the cut");
 
-    // Another program cuts the file in the middle of the blocks.
+    // Another program cuts the file in the middle of the blocks; the user lets the save go on.
     const qint64 cut = BlockOffset(70, A) + 5;
     QVERIFY(QFile::resize(path, cut));
     const qsizetype mark = LogLines(form).size();
+    window.Prompts.YesNoAnswers = {true};
     Click(form.Button12);
+    QCOMPARE(window.Prompts.Questions.size(), 1);
+    QVERIFY2(window.Prompts.Questions[0].Question.contains(QStringLiteral("файл стал короче")),
+             qPrintable(window.Prompts.Questions[0].Question));
 
     // The blocks did reach the file, so the save is reported done. What lay past the cut between the
     // blocks is gone (zeros now), and so is what lay after the last block.
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
+    QCOMPARE(ReadWholeFile(path + ".bak"), GameFileBytes(A).left(cut));
     const QByteArray saved = ReadWholeFile(path);
     QCOMPARE(saved.size(), testkit::BlocksEnd(A));
     QCOMPARE(saved, WithRecords(GameFileBytes(A).left(cut), A, records));
     QCOMPARE(RecordsShownDiffer(form, records), QString());
 
     Click(form.Button2);
-    QCOMPARE(LogSince(form, mark + 2), DisconnectLines());
+    QCOMPARE(LogSince(form, mark + 3), DisconnectLines());
     // Long enough again: no record reaches past the end any more.
     QCOMPARE(ConnectProblem(window, path), QString());
     QCOMPARE(RecordsShownDiffer(form, records), QString());
@@ -253,14 +265,20 @@ void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
     QVERIFY(QFile::remove(path));
     const qsizetype mark = LogLines(form).size();
     Click(form.Button12);
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::SaveFailed(ENOENT)}));
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving, QStringLiteral("Ошибка сохранения: файл удалён или переименован после "
+                                                       "подключения; ничего не записано. Подключитесь к файлу заново.")}));
     QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(window.Prompts.Questions.isEmpty());
 
-    // A new file under the old name is not the one the window holds: the save is refused again and
-    // the new file is left alone.
+    // A new file under the old name is not the one the window holds: the save asks, the answer is No,
+    // and the new file is left alone.
     WriteGameFile(dir, QStringLiteral("A.EXE"), A);
     Click(form.Button12);
-    QCOMPARE(LogSince(form, mark + 2), QStringList({line::Saving, line::SaveFailed(ENOENT)}));
+    QCOMPARE(LogSince(form, mark + 2),
+             QStringList({line::Saving, QStringLiteral("Сохранение отменено: файл заменён другим после подключения; "
+                                                       "ничего не записано.")}));
+    QCOMPARE(window.Prompts.Questions.size(), 1);
     QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
     QVERIFY(!LogLines(form).contains(line::Saved));
 
@@ -275,46 +293,6 @@ void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
     QCOMPARE(ConnectProblem(window, path), QString());
 }
 
-void FileFaultsTest::FullDeviceRefusesTheSaveAndDisconnectStillWorks() {
-    const QString device = QStringLiteral("/dev/full");
-    if (!QFile(device).open(QIODevice::ReadWrite)) {
-        QSKIP("/dev/full cannot be opened for update here");
-    }
-    QTemporaryDir dir;
-    const QString good = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, device);
-
-    // The device reads as endless zeros: every record is whole, and empty.
-    QCOMPARE(LogLines(form), ConnectLines());
-    QCOMPARE(form.windowTitle(), Ru(TitleA));
-    QList<QByteArray> records;
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        records << QByteArray(static_cast<qsizetype>(BlockTable[row].Size), '\0');
-    }
-    StoreTypedText(form, 0, QStringLiteral("Stored onto a full device"));
-    records[0] = StoredBytes(0, "Stored onto a full device");
-
-    qsizetype mark = LogLines(form).size();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Click(form.Button12);
-        QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::SaveRecordFailed(0, ENOSPC)}));
-        mark += 2;
-    }
-    QVERIFY(!LogLines(form).contains(line::Saved));
-    QCOMPARE(form.Button2->Tag, 1);
-    QCOMPARE(RecordsShownDiffer(form, records), QString());
-
-    // Nothing is left in a buffer, so the close after the failed save has nothing more to fail on.
-    Click(form.Button2);
-    QCOMPARE(LogSince(form, mark), DisconnectLines());
-    ExpectDisconnected(form);
-    QVERIFY(window.Prompts.Errors.isEmpty());
-    QCOMPARE(ConnectProblem(window, good), QString());
-    QCOMPARE(RecordsShownDiffer(form, SyntheticRecords()), QString());
-}
-
 void FileFaultsTest::SaveAfterLiftedFaultWritesEveryBlock() {
     QTemporaryDir dir;
     const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
@@ -323,14 +301,8 @@ void FileFaultsTest::SaveAfterLiftedFaultWritesEveryBlock() {
     TForm1& form = window.Form;
     PressConnect(window, path);
 
-    // A limit in the middle of the blocks: the first block in saving order that reaches past it fails.
+    // A file size limit in the middle of the blocks: no block is written at all.
     const qint64 limit = BlockOffset(70, A) + 5;
-    int failing = -1;
-    for (std::size_t row = 0; row < BlockRowCount && failing < 0; ++row) {
-        if (BlockOffset(row, A) + BlockTable[row].Size > limit) {
-            failing = static_cast<int>(row);
-        }
-    }
     constexpr int Beyond = 139;  // lies past the limit
     QVERIFY(BlockOffset(Beyond, A) > limit);
     QList<QByteArray> records = SyntheticRecords();
@@ -345,22 +317,23 @@ void FileFaultsTest::SaveAfterLiftedFaultWritesEveryBlock() {
         QVERIFY(limited.Holds());
         Click(form.Button12);
     }
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::SaveRecordFailed(failing, EFBIG)}));
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving, QStringLiteral("Ошибка сохранения: файл не вместит все блоки: ") +
+                                            SystemReason(EFBIG) + QStringLiteral("; ничего не записано.")}));
     mark += 2;
-    // Nothing past the limit changed; the file keeps its length.
-    const QByteArray afterFailure = ReadWholeFile(path);
-    QCOMPARE(afterFailure.size(), original.size());
-    QCOMPARE(afterFailure.mid(limit), original.mid(limit));
+    QCOMPARE(ReadWholeFile(path), original);
+    QVERIFY(!QFileInfo::exists(path + ".bak"));
     QCOMPARE(RecordsShownDiffer(form, records), QString());
 
     // The cause is gone: the same blocks, edits included, reach the file.
     Click(form.Button12);
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
     QCOMPARE(ReadWholeFile(path), WithRecords(original, A, records));
+    QCOMPARE(ReadWholeFile(path + ".bak"), original);
     QVERIFY(window.Prompts.Errors.isEmpty());
 
     Click(form.Button2);
-    QCOMPARE(LogSince(form, mark + 2), DisconnectLines());
+    QCOMPARE(LogSince(form, mark + 3), DisconnectLines());
 }
 
 GLYPHARY_UI_TEST_MAIN(FileFaultsTest)

@@ -79,7 +79,7 @@ void TextFaultsTest::PastedMegabyteIsCountedAndStoredUpToTheLimit() {
     QCOMPARE(form.ListBox1->ItemIndex(), 1);
     const qsizetype mark = LogLines(form).size();
     Click(form.Button12);
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(window.Path), line::Saved}));
 
     // Only Size - 1 bytes went in, then the terminator; the neighbours and the bytes between blocks
     // are as they were.

@@ -32,7 +32,7 @@ private slots:
     void StoringTheLastRecordKeepsItSelected();
     void StoreWithNothingSelectedDoesNothing();
     void SaveRightAfterConnectKeepsTheFile();
-    void SaveOntoFullDeviceIsReportedNotLoggedAsDone();
+    void FullDeviceIsNotConnected();
     void SaveWhileDisconnectedDoesNothing();
     void TranslitButtonsTurnBothWays_data();
     void TranslitButtonsTurnBothWays();
@@ -132,7 +132,9 @@ void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock() {
     QCOMPARE(ReadWholeFile(window.Path), GameFileBytes(GameEdition::EditionA));
 
     Click(form.Button12);
-    QCOMPARE(LogLines(form).mid(4), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogLines(form).mid(4), QStringList({QStringLiteral("Сохранение..."),
+                                                 QStringLiteral("Резервная копия: ") + window.Path + ".bak",
+                                                 QStringLiteral("Сохранение завершено.")}));
     QByteArray expected = GameFileBytes(GameEdition::EditionA);
     QByteArray block(static_cast<qsizetype>(BlockTable[ShortRow].Size), '\0');
     block.replace(0, stored.size(), stored);
@@ -188,36 +190,27 @@ void EditingTest::StoreWithNothingSelectedDoesNothing() {
 void EditingTest::SaveRightAfterConnectKeepsTheFile() {
     ConnectedWindow window;
     Click(window.Form.Button12);
-    QCOMPARE(LogLines(window.Form).mid(4), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogLines(window.Form).mid(4), QStringList({QStringLiteral("Сохранение..."),
+                                                        QStringLiteral("Резервная копия: ") + window.Path + ".bak",
+                                                        QStringLiteral("Сохранение завершено.")}));
     QCOMPARE(ReadWholeFile(window.Path), GameFileBytes(GameEdition::EditionA));
+    QCOMPARE(ReadWholeFile(window.Path + ".bak"), GameFileBytes(GameEdition::EditionA));
 }
 
-void EditingTest::SaveOntoFullDeviceIsReportedNotLoggedAsDone() {
+void EditingTest::FullDeviceIsNotConnected() {
     QFile device(QStringLiteral("/dev/full"));
-    if (!device.open(QIODevice::ReadWrite)) {
+    if (!device.exists()) {
         QSKIP("no /dev/full here");
     }
     Window window;
     TForm1& form = window.Form;
     window.Prompts.Answers = {device.fileName()};
     Click(form.Button2);
-    QCOMPARE(form.Button2->Tag, 1);
-    ClearEditor(form);
-    TypeText(form.Resource1Name, QStringLiteral("kept"));
-    Click(form.Button13);
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Click(form.Button12);
-        const QStringList lines = LogLines(form);
-        QCOMPARE(lines.at(lines.size() - 2), line::Saving);
-        const QString failure = QStringLiteral("Ошибка сохранения записи №0: ");
-        QVERIFY2(lines.last().startsWith(failure) && lines.last().size() > failure.size(),
-                 qPrintable(lines.last()));
-        QVERIFY(!lines.contains(line::Saved));
-    }
-    // What was stored in memory is still there after the failures.
-    SelectRecord(form, 0);
-    QCOMPARE(EditorText(form), QStringLiteral("kept") + Stars(0, 4));
+    QCOMPARE(LogLines(form),
+             QStringList({QStringLiteral("Подключение к EXE-файлу ..."),
+                          QStringLiteral("Ошибка открытия файла: это не обычный файл, а устройство, канал или сокет.")}));
+    QCOMPARE(form.Button2->Tag, 0);
+    QCOMPARE(form.ListBox1->count(), 0);
 }
 
 void EditingTest::SaveWhileDisconnectedDoesNothing() {

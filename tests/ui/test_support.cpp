@@ -23,6 +23,11 @@ void ScriptedPrompts::ShowError(const QString& caption, const QString& message) 
     Errors.append({caption, message});
 }
 
+bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& question) {
+    Questions.append({caption, question});
+    return !YesNoAnswers.isEmpty() && YesNoAnswers.takeFirst();
+}
+
 Window::Window() {
     Application()->SetPrompts(&Prompts);
 }
@@ -61,6 +66,10 @@ QString SaveRecordFailed(int record, int error) {
 
 QString ShortRecords(int count) {
     return QStringLiteral("Записей за концом файла (заполнены нулями): %1").arg(count);
+}
+
+QString BackupMade(const QString& path) {
+    return QStringLiteral("Резервная копия: ") + path + QStringLiteral(".bak");
 }
 
 }  // namespace line

@@ -22,17 +22,25 @@
 
 namespace glyphary::testing {
 
-// Answers the file dialog from a list, in turn (an empty list cancels), and records the error boxes.
+// Answers the file dialog from a list, in turn (an empty list cancels), records the error boxes, and
+// answers the question boxes from a list of their own (an empty list answers No).
 class ScriptedPrompts : public Prompts {
 public:
     struct ShownError {
         QString Caption;
         QString Message;
     };
+    struct AskedQuestion {
+        QString Caption;
+        QString Question;
+    };
 
     std::optional<QString> ChooseGameFile(const OpenDialogSettings& settings) override;
     void ShowError(const QString& caption, const QString& message) override;
+    bool AskYesNo(const QString& caption, const QString& question) override;
 
+    QList<bool> YesNoAnswers;
+    QList<AskedQuestion> Questions;
     QList<std::optional<QString>> Answers;
     std::function<void()> BeforeAnswer;  // runs inside the dialog's place, e.g. to throw
     QList<OpenDialogSettings> Asked;
@@ -85,6 +93,8 @@ QString OpenFailed(int error);
 QString SaveFailed(int error);
 QString SaveRecordFailed(int record, int error);
 QString ShortRecords(int count);
+// The line of the first save of a connection, which copies the file at `path` beside it first.
+QString BackupMade(const QString& path);
 }  // namespace line
 
 inline const QString ConnectCaption = QStringLiteral("Подключиться к EXE-файлу");

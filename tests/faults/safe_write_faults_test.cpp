@@ -1,0 +1,319 @@
+// Saves that could hurt the user's file, as the user meets them in the window: a second window on the
+// same file, a file replaced or changed behind the window's back, a packed or wrong executable, an
+// existing backup, and a device that runs out of room half-way through a save.
+#include <cerrno>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "fault_support.h"
+
+using namespace glyphary;
+using namespace glyphary::faults;
+using namespace glyphary::testing;
+
+namespace {
+
+constexpr GameEdition A = GameEdition::EditionA;
+
+const QString Title = QStringLiteral("TES: Arena. {A.EXE} Glyphary");
+const QString LockedLine = QStringLiteral("Ошибка открытия файла: файл занят другой программой.");
+
+// Another program writing into the file past any lock: locks bind only those who ask for them.
+void WriteInto(const QString& path, qint64 offset, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A small memory file system of its own, for a device that really runs out of room.
+class SmallMount {
+public:
+    explicit SmallMount(const QString& at) : At(QFile::encodeName(at)) {
+        QDir().mkpath(at);
+        Mounted = mount("glyphary-test", At.constData(), "tmpfs", 0, "size=1m") == 0;
+    }
+    ~SmallMount() {
+        if (Mounted) {
+            umount2(At.constData(), MNT_DETACH);
+        }
+    }
+    SmallMount(const SmallMount&) = delete;
+    SmallMount& operator=(const SmallMount&) = delete;
+
+    bool Mounted = false;
+
+private:
+    QByteArray At;
+};
+
+}  // namespace
+
+class SafeWriteFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void SecondWindowOnTheSameFileIsRefused();
+    void ReplacedFileIsWrittenOnlyOnYes_data();
+    void ReplacedFileIsWrittenOnlyOnYes();
+    void ChangedFileIsOverwrittenOnlyOnYes_data();
+    void ChangedFileIsOverwrittenOnlyOnYes();
+    void PackedExecutableIsRefused();
+    void WrongEditionConnectsWithAWarning();
+    void ExistingBackupIsKept();
+    void HalfWayFailureNamesTheRecordsWritten();
+
+private:
+    QString StartFolder;
+};
+
+void SafeWriteFaultsTest::init() {
+    StartFolder = QDir::currentPath();
+}
+
+void SafeWriteFaultsTest::cleanup() {
+    QDir::setCurrent(StartFolder);
+}
+
+void SafeWriteFaultsTest::SecondWindowOnTheSameFileIsRefused() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow first;
+    ShownWindow second;
+    PressConnect(first, path);
+    QCOMPARE(first.Form.Button2->Tag, 1);
+
+    PressConnect(second, path);
+    QCOMPARE(LogLines(second.Form), QStringList({line::Connecting, LockedLine}));
+    QCOMPARE(second.Form.Button2->Tag, 0);
+    QCOMPARE(second.Form.ListBox1->count(), 0);
+
+    // The first window's edit reaches the file, and the second sees it once the first lets go.
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(first.Form, 1, QStringLiteral("First window"));
+    records[1] = StoredBytes(1, "First window");
+    const qsizetype mark = LogLines(first.Form).size();
+    Click(first.Form.Button12);
+    QCOMPARE(LogSince(first.Form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
+    Click(first.Form.Button2);
+
+    QCOMPARE(ConnectProblem(second, path), QString());
+    QCOMPARE(RecordsShownDiffer(second.Form, records), QString());
+}
+
+void SafeWriteFaultsTest::ReplacedFileIsWrittenOnlyOnYes_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// The user's shell: mv A.EXE A.OLD; cp A.OLD A.EXE.
+void SafeWriteFaultsTest::ReplacedFileIsWrittenOnlyOnYes() {
+    QFETCH(bool, yes);
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    const QString moved = dir.filePath(QStringLiteral("A.OLD"));
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Stored before the copy"));
+    records[1] = StoredBytes(1, "Stored before the copy");
+    QVERIFY(QFile::rename(path, moved));
+    QVERIFY(QFile::copy(moved, path));
+
+    window.Prompts.YesNoAnswers = {yes};
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+
+    QCOMPARE(window.Prompts.Questions.size(), 1);
+    QCOMPARE(window.Prompts.Questions[0].Caption, Title);
+    QCOMPARE(window.Prompts.Questions[0].Question,
+             QStringLiteral("Файл «%1» после подключения заменён другим файлом с тем же именем.\n\n"
+                            "Записать блоки в этот новый файл?")
+                 .arg(path));
+    if (yes) {
+        QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
+        QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
+    } else {
+        QCOMPARE(LogSince(form, mark),
+                 QStringList({line::Saving, QStringLiteral("Сохранение отменено: файл заменён другим после "
+                                                           "подключения; ничего не записано.")}));
+        QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
+    }
+    QCOMPARE(ReadWholeFile(moved), GameFileBytes(A));
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+}
+
+void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes() {
+    QFETCH(bool, yes);
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Mine"));
+    records[1] = StoredBytes(1, "Mine");
+    // Another program stores records 5 to 7 and 20 meanwhile.
+    for (const int record : {5, 6, 7, 20}) {
+        WriteInto(path, BlockOffset(static_cast<std::size_t>(record), A), "Theirs");
+    }
+    const QByteArray theirs = ReadWholeFile(path);
+
+    window.Prompts.YesNoAnswers = {yes};
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+
+    QCOMPARE(window.Prompts.Questions.size(), 1);
+    QCOMPARE(window.Prompts.Questions[0].Caption, Title);
+    QCOMPARE(window.Prompts.Questions[0].Question,
+             QStringLiteral("После подключения другая программа изменила файл «%1»: изменены записи №5-7, №20.\n\n"
+                            "Перезаписать её изменения?")
+                 .arg(path));
+    if (yes) {
+        QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
+        QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
+        QCOMPARE(ReadWholeFile(path + ".bak"), theirs);
+    } else {
+        QCOMPARE(LogSince(form, mark),
+                 QStringList({line::Saving, QStringLiteral("Сохранение отменено: другая программа изменила записи "
+                                                           "№5-7, №20; ничего не записано.")}));
+        QCOMPARE(ReadWholeFile(path), theirs);
+        QVERIFY(!QFileInfo::exists(path + ".bak"));
+    }
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+}
+
+void SafeWriteFaultsTest::PackedExecutableIsRefused() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    // An MZ header with no relocations and the packer's entry point, IP 0x0100 and CS 0xFFF0.
+    QByteArray header("MZ", 2);
+    header.append(22, '\0');
+    header.replace(20, 4, QByteArray("\x00\x01\xF0\xFF", 4));
+    WriteInto(path, 0, header);
+    const QByteArray packed = ReadWholeFile(path);
+
+    ShownWindow window;
+    PressConnect(window, path);
+    QCOMPARE(LogLines(window.Form),
+             QStringList({line::Connecting, QStringLiteral("Ошибка открытия файла: исполняемый файл сжат упаковщиком "
+                                                           "PKLITE; сначала распакуйте его.")}));
+    QCOMPARE(window.Form.Button2->Tag, 0);
+    QCOMPARE(ReadWholeFile(path), packed);
+}
+
+void SafeWriteFaultsTest::WrongEditionConnectsWithAWarning() {
+    QTemporaryDir dir;
+    // An ACD.EXE under the name A.EXE: read at the A.EXE offsets, its blocks seldom end where those do.
+    const QString acd = WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
+    const QString path = dir.filePath(QStringLiteral("A.EXE"));
+    QVERIFY(QFile::rename(acd, path));
+    const QByteArray bytes = ReadWholeFile(path);
+    int zeroEnded = 0;
+    int pastTheEnd = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const qint64 last = BlockOffset(row, A) + BlockTable[row].Size - 1;
+        zeroEnded += last >= bytes.size() || bytes[last] == '\0' ? 1 : 0;
+        pastTheEnd += last >= bytes.size() ? 1 : 0;
+    }
+    QVERIFY(zeroEnded < 117);
+
+    ShownWindow window;
+    PressConnect(window, path);
+    QStringList expected = ConnectLines(pastTheEnd);
+    expected.insert(expected.size() - 1, QStringLiteral("Внимание: нулевым байтом оканчиваются только %1 блоков из "
+                                                        "156; возможно, это не распакованный файл A.EXE.")
+                                             .arg(zeroEnded));
+    QCOMPARE(LogLines(window.Form), expected);
+    QCOMPARE(window.Form.Button2->Tag, 1);
+}
+
+void SafeWriteFaultsTest::ExistingBackupIsKept() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    const QByteArray earlier("the backup of an earlier session");
+    {
+        QFile backup(path + ".bak");
+        QVERIFY(backup.open(QIODevice::WriteOnly));
+        backup.write(earlier);
+    }
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    StoreTypedText(form, 1, QStringLiteral("Edited"));
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(ReadWholeFile(path + ".bak"), earlier);
+}
+
+void SafeWriteFaultsTest::HalfWayFailureNamesTheRecordsWritten() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("small"));
+    const SmallMount device(folder);
+    if (!device.Mounted) {
+        QSKIP("cannot mount a file system here");
+    }
+    // The file is long enough, but from record 100 on its blocks lie in a hole that needs room to be
+    // written; then the device fills up.
+    const QString path = folder + QStringLiteral("/A.EXE");
+    const QByteArray whole = GameFileBytes(A);
+    const qint64 holeStart = (BlockOffset(100, A) / 4096 + 1) * 4096;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(whole.left(holeStart)), holeStart);
+        QVERIFY(file.resize(whole.size()));
+    }
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    {
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+    }
+    int failing = 0;
+    while (BlockOffset(static_cast<std::size_t>(failing), A) + BlockTable[failing].Size <= holeStart) {
+        ++failing;
+    }
+
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving,
+                          QStringLiteral("Резервная копия не создана: %1; сохранение продолжается.")
+                              .arg(SystemReason(ENOSPC)),
+                          QStringLiteral("Ошибка сохранения записи №%1: %2. Записаны записи №0-%3, не записаны №%1-155.")
+                              .arg(failing)
+                              .arg(SystemReason(ENOSPC))
+                              .arg(failing - 1)}));
+
+    // Room again: everything is written, and only now is the save reported done.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark + 3), QStringList({line::Saving, line::Saved}));
+    Click(form.Button2);
+}
+
+GLYPHARY_UI_TEST_MAIN(SafeWriteFaultsTest)
+#include "safe_write_faults_test.moc"
