@@ -87,6 +87,20 @@ void Connect(benchmark::State& state) {
     }
 }
 
+// Connect and disconnect alone, against the same floor: what the connection adds to the reads.
+void ConnectOnly(benchmark::State& state) {
+    GameConnection connection;
+    for (auto _ : state) {
+        const ConnectResult result = connection.ConnectGameFile(Given->GamePath.string());
+        if (!result.Ok) {
+            state.SkipWithError(result.Error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(connection.Blocks().data());
+        connection.DisconnectGameFile();
+    }
+}
+
 void ConnectFloor(benchmark::State& state) {
     std::vector<std::vector<std::uint8_t>> buffers;
     buffers.reserve(BlockRowCount);
@@ -172,6 +186,7 @@ void Register() {
     const auto micro = benchmark::kMicrosecond;
     RegisterBenchmark("Connect", Connect)->Unit(micro);
     RegisterBenchmark("Connect/floor", ConnectFloor)->Unit(micro);
+    RegisterBenchmark("Connect/without-labels", ConnectOnly)->Unit(micro);
     RegisterBenchmark("Save", Save, false)->Unit(micro);
     RegisterBenchmark("Save/floor", SaveFloor, false)->Unit(micro);
     RegisterBenchmark("SaveSync", Save, true)->Unit(micro);
@@ -211,8 +226,9 @@ int main(int argc, char** argv) {
 
     const std::vector<Comparison> table = {
         {"Connect, 156 labels included", "Connect", "Connect/floor", 1.5},
-        {"Save all, without sync", "Save", "Save/floor", 1.5},
-        {"Save all, with sync (no target)", "SaveSync", "SaveSync/floor", 0},
+        {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.1},
+        {"Save all, without sync", "Save", "Save/floor", 1.1},
+        {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
         {"DecodeBlock, row 0", "DecodeBlock/row0", "DecodeBlock/row0/floor", 3},
         {"EncodeBlock, row 0", "EncodeBlock/row0", "text/row0/floor", 3},
         {"EncodedLength, row 0 text", "EncodedLength/row0", "text/row0/floor", 3},

@@ -394,17 +394,23 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
     result.Unlocked = opened.Unlocked;
     const int descriptor = DescriptorOf(opened.File.get());
 
-    // Everything is built aside and taken over only once it is complete: an allocation that fails
-    // leaves the stream and every buffer to be released on the way out.
+    // The blocks and the copy of the disk are filled in place: nothing reads them before the
+    // connection is complete, and an allocation that fails leaves them emptied again and the stream
+    // closed on the way out.
     try {
         const BlockSpan span = SpanOf(edition);
-        std::vector<std::uint8_t> diskCopy(span.End - span.Start);
-        std::array<TextBlock, BlockRowCount> loaded;
+        DiskCopy.resize(span.End - span.Start);  // keeps the storage of an earlier connection
+        DiskCopyStart = span.Start;
         for (std::size_t row = 0; row < BlockRowCount; ++row) {
-            const std::uint32_t offset = BlockOffset(row, edition);
-            TextBlock block = NewTextBlock(BlockTable[row].Size, offset);
-            const Transfer read = ReadAt(descriptor, block.Data.get(), block.Size, offset);
-            // What was read before the end of the file or the error stays; the rest stays zero.
+            TextBlock& block = BlocksStore[row];
+            block.Size = BlockTable[row].Size;
+            block.FileOffset = BlockOffset(row, edition);
+            // Every byte is read or else zeroed below.
+            // NOLINTNEXTLINE(modernize-avoid-c-arrays): the array type of TextBlock::Data
+            block.Data = std::make_unique_for_overwrite<std::uint8_t[]>(block.Size);
+            const Transfer read = ReadAt(descriptor, block.Data.get(), block.Size, block.FileOffset);
+            // What was read before the end of the file or the error stays; the rest is zero.
+            std::fill(block.Data.get() + read.Count, block.Data.get() + block.Size, std::uint8_t{0});
             if (read.Error != 0) {
                 if (result.ReadError.empty()) {
                     result.ReadError = SystemReason(read.Error);
@@ -414,17 +420,14 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
             }
             if (block.Size > 0) {
                 result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
-                std::copy_n(block.Data.get(), block.Size, diskCopy.begin() + (offset - span.Start));
+                std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - span.Start));
             }
-            loaded[row] = std::move(block);
         }
-        std::string connectedPath = path;
-
-        BlocksStore = std::move(loaded);
-        DiskCopy = std::move(diskCopy);
-        DiskCopyStart = span.Start;
-        FilePath = std::move(connectedPath);
+        FilePath = path;
     } catch (const std::bad_alloc&) {
+        for (TextBlock& block : BlocksStore) {
+            block = TextBlock{};
+        }
         result.Failure = ConnectFailure::OutOfMemory;
         result.Error = SystemReason(ENOMEM);
         return result;
@@ -447,6 +450,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
     }
     int descriptor = DescriptorOf(GameFile);
     Stream replacement;
+    FileStatus status{};
 
 #ifndef _WIN32
     // The name may have been given to another file since connecting (a copy put in its place, a
@@ -458,13 +462,12 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         result.Error = SystemReason(errno);
         return result;
     }
-    FileStatus open{};
-    if (StatusOf(descriptor, open) != 0) {
+    if (StatusOf(descriptor, status) != 0) {
         result.Failure = SaveFailure::Check;
         result.Error = SystemReason(errno);
         return result;
     }
-    if (named.st_dev != open.st_dev || named.st_ino != open.st_ino) {
+    if (named.st_dev != status.st_dev || named.st_ino != status.st_ino) {
         if (!questions.WriteIntoReplacedFile(FilePath)) {
             result.Failure = SaveFailure::ReplacedDeclined;
             return result;
@@ -478,24 +481,34 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         }
         replacement = std::move(opened.File);
         descriptor = DescriptorOf(replacement.get());
+        status = FileStatus{};
+        if (StatusOf(descriptor, status) != 0) {
+            result.Failure = SaveFailure::Check;
+            result.Error = SystemReason(errno);
+            return result;
+        }
     }
-#endif
-
-    // The blocks on disk against this connection's copy of the disk: another program's changes are
-    // overwritten only when the user says so.
-    FileStatus status{};
+#else
     if (StatusOf(descriptor, status) != 0) {
         result.Failure = SaveFailure::Check;
         result.Error = SystemReason(errno);
         return result;
     }
+#endif
+
+    // The blocks on disk against this connection's copy of the disk: another program's changes are
+    // overwritten only when the user says so. Past the end of the file a block reads as zeros, as
+    // it does when loading.
     const auto length = static_cast<std::uint64_t>(status.st_size);
-    std::vector<std::uint8_t> onDisk(DiskCopy.size());
-    if (const Transfer read = ReadAt(descriptor, onDisk.data(), onDisk.size(), DiskCopyStart); read.Error != 0) {
+    ReadBack.resize(DiskCopy.size());
+    const Transfer read = ReadAt(descriptor, ReadBack.data(), ReadBack.size(), DiskCopyStart);
+    if (read.Error != 0) {
         result.Failure = SaveFailure::Check;
         result.Error = SystemReason(read.Error);
         return result;
     }
+    std::fill(ReadBack.begin() + static_cast<std::ptrdiff_t>(read.Count), ReadBack.end(), std::uint8_t{0});
+    const std::vector<std::uint8_t>& onDisk = ReadBack;
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
@@ -583,7 +596,6 @@ CloseResult GameConnection::DisconnectGameFile() {
         block = TextBlock{};
     }
     LoadedCount = 0;
-    DiskCopy.clear();
     return result;
 }
 
@@ -592,11 +604,13 @@ std::string GameConnection::BlockLabel(std::size_t record) const {
         return {};
     }
     const TextBlock& block = BlocksStore[record];
+    // Only whether the text goes past the limit matters beyond it, so the search stops one byte past.
     std::size_t length = 0;
     if (block.Data) {
-        const void* zero = std::memchr(block.Data.get(), 0, block.Size);
+        const std::size_t searched = std::min<std::size_t>(block.Size, LabelTextLimit + 1);
+        const void* zero = std::memchr(block.Data.get(), 0, searched);
         length = zero == nullptr
-                     ? block.Size
+                     ? searched
                      : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - block.Data.get());
     }
     const bool cut = length > LabelTextLimit;

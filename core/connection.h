@@ -160,6 +160,7 @@ private:
     // last read or wrote them (zero past the end of the file), and the file's length then: what the
     // save compares the disk with. Only the blocks' own bytes are kept up to date.
     std::vector<std::uint8_t> DiskCopy;
+    std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;
     std::uint64_t DiskLength = 0;
     bool BackupDone = false;  // made, or found already there: never again in this connection

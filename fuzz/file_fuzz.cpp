@@ -84,15 +84,6 @@ std::uint32_t EndOfBlocks(GameEdition edition) {
     return end;
 }
 
-// Which bytes of a file of `edition` belong to some block.
-std::vector<bool> BlockMask(GameEdition edition) {
-    std::vector<bool> mask(EndOfBlocks(edition), false);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        std::fill_n(mask.begin() + BlockOffset(row, edition), BlockTable[row].Size, true);
-    }
-    return mask;
-}
-
 // The packed-executable header, written out plainly: MZ, 0 or 1 relocations, entry IP 0x0100 CS 0xFFF0.
 bool LooksPacked(const Bytes& file) {
     return file.size() >= 24 && file[0] == 'M' && file[1] == 'Z' && file[7] == 0 && file[6] <= 1 && file[20] == 0x00 &&
@@ -122,8 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t patternSize = size - 4;
 
     Bytes image(length, 0);
-    for (std::size_t i = 0; patternSize > 0 && i < length; ++i) {
-        image[i] = pattern[i % patternSize];
+    if (patternSize > 0 && length > 0) {
+        // The pattern once, then the filled part doubled until the file is full.
+        std::copy_n(pattern, std::min(patternSize, length), image.begin());
+        for (std::size_t filled = std::min(patternSize, length); filled < length; filled *= 2) {
+            std::copy_n(image.begin(), std::min(filled, length - filled), image.begin() + filled);
+        }
     }
     const fs::path path = Folder() / (edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE");
     const fs::path backup = path.string() + ".bak";
@@ -198,16 +193,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GLYPHARY_FUZZ_CHECK(saved.Failure == SaveFailure::ChangedDeclined);
         GLYPHARY_FUZZ_CHECK(after == image && !fs::exists(backup));
     } else {
-        GLYPHARY_FUZZ_CHECK(after.size() == std::max<std::size_t>(image.size(), end));
-        const std::vector<bool> mask = BlockMask(edition);
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (i >= mask.size() || !mask[i]) {
-                GLYPHARY_FUZZ_CHECK(after[i] == (i < image.size() ? image[i] : 0));
-            }
-        }
+        // The file as it was, grown with zeros to the end of the blocks, with the blocks of memory in
+        // their places: nothing outside the blocks changed, and every block is back byte for byte.
+        Bytes expected = image;
+        expected.resize(std::max<std::size_t>(image.size(), end), 0);
         for (std::size_t row = 0; row < BlockRowCount; ++row) {
-            GLYPHARY_FUZZ_CHECK(BlockIn(after, row, edition) == inMemory[row]);
+            std::copy(inMemory[row].begin(), inMemory[row].end(), expected.begin() + BlockOffset(row, edition));
         }
+        GLYPHARY_FUZZ_CHECK(after == expected);
         GLYPHARY_FUZZ_CHECK(saved.BackupPath == backup.string() && ReadAll(backup) == image);
     }
     connection.DisconnectGameFile();

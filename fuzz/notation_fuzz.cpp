@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> blockBytes(blockSize, 0);
     if ((mode & 1) != 0) {
         const std::size_t taken = std::min<std::size_t>(blockSize, restSize);
-        std::memcpy(blockBytes.data(), rest, taken);
+        std::copy_n(rest, taken, blockBytes.begin());
         rest += taken;
         restSize -= taken;
     } else if (restSize > 0) {
