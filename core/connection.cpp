@@ -215,19 +215,19 @@ OpenedFile OpenForUpdate(const std::string& path) {
         opened.Length = static_cast<std::uint64_t>(status.st_size);
         int error = 0;
         switch (LockWholeFile(descriptor, error)) {
-        case LockOutcome::Held:
-            break;
-        case LockOutcome::Unsupported:
-            opened.Unlocked = true;
-            break;
-        case LockOutcome::Busy:
-            opened.Failure = ConnectFailure::Locked;
-            opened.Error = SystemReason(error);
-            break;
-        case LockOutcome::Failed:
-            opened.Failure = ConnectFailure::OpenFailed;
-            opened.Error = SystemReason(error);
-            break;
+            case LockOutcome::Held:
+                break;
+            case LockOutcome::Unsupported:
+                opened.Unlocked = true;
+                break;
+            case LockOutcome::Busy:
+                opened.Failure = ConnectFailure::Locked;
+                opened.Error = SystemReason(error);
+                break;
+            case LockOutcome::Failed:
+                opened.Failure = ConnectFailure::OpenFailed;
+                opened.Error = SystemReason(error);
+                break;
         }
         if (opened.Failure == ConnectFailure::None && IsPackedExecutable(descriptor)) {
             opened.Failure = ConnectFailure::Compressed;
@@ -274,10 +274,11 @@ enum class BackupOutcome { Made, Existed, Failed };
 
 // Copies the first `length` bytes of the file behind `descriptor` into a new file `backupPath`.
 // An existing file of that name is never replaced; a copy that fails half-way is removed again.
-BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath, bool syncToDisk,
-                           std::string& error) {
+BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
+                           bool syncToDisk, std::string& error) {
 #ifdef _WIN32
-    const int backup = _open(backupPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int backup =
+        _open(backupPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
     FileStatus status{};
     const mode_t mode = StatusOf(descriptor, status) == 0 ? (status.st_mode & 0777) : 0644;
@@ -512,7 +513,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
-        if (!std::equal(onDisk.begin() + at, onDisk.begin() + at + block.Size, DiskCopy.begin() + at)) {
+        if (!std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, DiskCopy.data() + at)) {
             result.ChangedRecords.push_back(i);
         }
     }
@@ -540,19 +541,20 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         BackupDone = true;
         std::string backupPath = FilePath + ".bak";
         switch (CopyToBackup(descriptor, length, backupPath, syncToDisk, result.BackupError)) {
-        case BackupOutcome::Made:
-            result.BackupPath = std::move(backupPath);
-            break;
-        case BackupOutcome::Existed:
-        case BackupOutcome::Failed:
-            break;
+            case BackupOutcome::Made:
+                result.BackupPath = std::move(backupPath);
+                break;
+            case BackupOutcome::Existed:
+            case BackupOutcome::Failed:
+                break;
         }
     }
 
     result.WrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
-        if (const int error = WriteAt(descriptor, block.Data.get(), block.Size, block.FileOffset); error != 0) {
+        if (const int error = WriteAt(descriptor, block.Data.get(), block.Size, block.FileOffset);
+            error != 0) {
             result.Failure = SaveFailure::Write;
             result.FailedRecord = i;
             result.Error = SystemReason(error);

@@ -86,8 +86,8 @@ std::uint32_t EndOfBlocks(GameEdition edition) {
 
 // The packed-executable header, written out plainly: MZ, 0 or 1 relocations, entry IP 0x0100 CS 0xFFF0.
 bool LooksPacked(const Bytes& file) {
-    return file.size() >= 24 && file[0] == 'M' && file[1] == 'Z' && file[7] == 0 && file[6] <= 1 && file[20] == 0x00 &&
-           file[21] == 0x01 && file[22] == 0xF0 && file[23] == 0xFF;
+    return file.size() >= 24 && file[0] == 'M' && file[1] == 'Z' && file[7] == 0 && file[6] <= 1 &&
+           file[20] == 0x00 && file[21] == 0x01 && file[22] == 0xF0 && file[23] == 0xFF;
 }
 
 class AnswerYes final : public SaveQuestions {
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The pattern once, then the filled part doubled until the file is full.
         std::copy_n(pattern, std::min(patternSize, length), image.begin());
         for (std::size_t filled = std::min(patternSize, length); filled < length; filled *= 2) {
-            std::copy_n(image.begin(), std::min(filled, length - filled), image.begin() + filled);
+            std::copy_n(image.data(), std::min(filled, length - filled), image.data() + filled);
         }
     }
     const fs::path path = Folder() / (edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE");
@@ -181,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SaveResult saved =
         connection.SaveAllBlocks(answerYes ? static_cast<SaveQuestions&>(yes) : decline, (flags & 32) != 0);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        GLYPHARY_FUZZ_CHECK(std::equal(inMemory[row].begin(), inMemory[row].end(), connection.Blocks()[row].Data.get()));
+        GLYPHARY_FUZZ_CHECK(
+            std::equal(inMemory[row].begin(), inMemory[row].end(), connection.Blocks()[row].Data.get()));
     }
 
     const Bytes after = ReadAll(path);
@@ -198,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Bytes expected = image;
         expected.resize(std::max<std::size_t>(image.size(), end), 0);
         for (std::size_t row = 0; row < BlockRowCount; ++row) {
-            std::copy(inMemory[row].begin(), inMemory[row].end(), expected.begin() + BlockOffset(row, edition));
+            std::copy(inMemory[row].begin(), inMemory[row].end(),
+                      expected.begin() + BlockOffset(row, edition));
         }
         GLYPHARY_FUZZ_CHECK(after == expected);
         GLYPHARY_FUZZ_CHECK(saved.BackupPath == backup.string() && ReadAll(backup) == image);

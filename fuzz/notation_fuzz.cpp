@@ -184,9 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t mode = data[2];
     const bool tiny = (mode & 2) != 0;
-    const std::uint32_t blockSize = tiny ? data[0] & 1U
-                                         : MinBlockSize + static_cast<std::uint32_t>(data[0] | (data[1] << 8)) %
-                                                              (MaxBlockSize - MinBlockSize + 1);
+    const std::uint32_t blockSize =
+        tiny ? data[0] & 1U
+             : MinBlockSize +
+                   static_cast<std::uint32_t>(data[0] | (data[1] << 8)) % (MaxBlockSize - MinBlockSize + 1);
     const std::uint8_t* rest = data + 3;
     std::size_t restSize = size - 3;
 

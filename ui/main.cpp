@@ -5,9 +5,9 @@
 #include <vector>
 
 #include <QFile>
-#include <QStringList>
 #include <QIcon>
 #include <QPixmap>
+#include <QStringList>
 
 #include "block_table.h"
 #include "cp1251.h"
@@ -55,8 +55,9 @@ const std::string LineNotRegularFile = Ansi(u"это не обычный фай�
 const std::string LineLocked = Ansi(u"файл занят другой программой.");
 const std::string LineCompressed = Ansi(u"исполняемый файл сжат упаковщиком PKLITE; сначала распакуйте его.");
 const std::string LineOutOfMemory = Ansi(u"недостаточно памяти.");
-const std::string LineUnlocked = Ansi(u"Файл не заблокирован от других программ: файловая система не поддерживает "
-                                      u"блокировки. Их изменения будут замечены при сохранении.");
+const std::string LineUnlocked = Ansi(
+    u"Файл не заблокирован от других программ: файловая система не поддерживает "
+    u"блокировки. Их изменения будут замечены при сохранении.");
 const std::string LineZeroEndedBefore = Ansi(u"Внимание: нулевым байтом оканчиваются только ");
 const std::string LineZeroEndedAfter = Ansi(u" блоков из 156; возможно, это не распакованный файл ");
 
@@ -64,10 +65,12 @@ const std::string LineBackupMade = Ansi(u"Резервная копия: ");
 const std::string LineBackupFailed = Ansi(u"Резервная копия не создана: ");
 const std::string LineBackupGoesOn = Ansi(u"; сохранение продолжается.");
 const std::string LineNothingWritten = Ansi(u"; ничего не записано.");
-const std::string LineFileGone = Ansi(u"Ошибка сохранения: файл удалён или переименован после подключения; ничего не "
-                                      u"записано. Подключитесь к файлу заново.");
-const std::string LineReplacedDeclined = Ansi(u"Сохранение отменено: файл заменён другим после подключения; "
-                                              u"ничего не записано.");
+const std::string LineFileGone = Ansi(
+    u"Ошибка сохранения: файл удалён или переименован после подключения; ничего не "
+    u"записано. Подключитесь к файлу заново.");
+const std::string LineReplacedDeclined = Ansi(
+    u"Сохранение отменено: файл заменён другим после подключения; "
+    u"ничего не записано.");
 const std::string LineReplacedOpenFailed = Ansi(u"Ошибка сохранения: новый файл с этим именем не открыть: ");
 const std::string LineChangedDeclined = Ansi(u"Сохранение отменено: другая программа ");
 const std::string LineChangedRecords = Ansi(u"изменила записи ");
@@ -79,7 +82,8 @@ const std::string LineWrittenRecords = Ansi(u". Записаны записи ")
 const std::string LineNotWrittenRecords = Ansi(u", не записаны ");
 const std::string LineNoneWritten = Ansi(u". Ни одна запись не записана.");
 const std::string LineSyncFailed = Ansi(u"Ошибка сохранения на диск: ");
-const std::string LineSyncWritten = Ansi(u"; все блоки записаны в файл, но система не подтвердила запись на диск.");
+const std::string LineSyncWritten =
+    Ansi(u"; все блоки записаны в файл, но система не подтвердила запись на диск.");
 
 const QString QuestionReplaced = QStringLiteral(
     "Файл «%1» после подключения заменён другим файлом с тем же именем.\n\n"
@@ -128,18 +132,18 @@ std::string ChangesMade(const std::vector<int>& changedRecords, bool fileShorter
 // Why a file could not be connected to (or written into in place of the connected one).
 std::string RefusalReason(ConnectFailure failure, const std::string& systemText) {
     switch (failure) {
-    case ConnectFailure::NotRegularFile:
-        return LineNotRegularFile;
-    case ConnectFailure::Locked:
-        return LineLocked;
-    case ConnectFailure::Compressed:
-        return LineCompressed;
-    case ConnectFailure::OutOfMemory:
-        return LineOutOfMemory;
-    case ConnectFailure::None:
-    case ConnectFailure::AlreadyConnected:
-    case ConnectFailure::OpenFailed:
-        break;
+        case ConnectFailure::NotRegularFile:
+            return LineNotRegularFile;
+        case ConnectFailure::Locked:
+            return LineLocked;
+        case ConnectFailure::Compressed:
+            return LineCompressed;
+        case ConnectFailure::OutOfMemory:
+            return LineOutOfMemory;
+        case ConnectFailure::None:
+        case ConnectFailure::AlreadyConnected:
+        case ConnectFailure::OpenFailed:
+            break;
     }
     return Reason(systemText);
 }
@@ -147,7 +151,8 @@ std::string RefusalReason(ConnectFailure failure, const std::string& systemText)
 // A save's questions, put to the user in question boxes under the application's title.
 class WindowSaveQuestions final : public SaveQuestions {
 public:
-    WindowSaveQuestions(Prompts& prompts, const std::string& path) : Asker(prompts), Path(QFile::decodeName(QByteArray::fromStdString(path))) {}
+    WindowSaveQuestions(Prompts& prompts, const std::string& path)
+        : Asker(prompts), Path(QFile::decodeName(QByteArray::fromStdString(path))) {}
 
     bool WriteIntoReplacedFile(const std::string& /*path*/) override {
         return Asker.AskYesNo(Caption(), QuestionReplaced.arg(Path));
@@ -454,42 +459,44 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
 
 std::string TForm1::SaveFailureLine(const SaveResult& saved) const {
     switch (saved.Failure) {
-    case SaveFailure::FileGone:
-        return LineFileGone;
-    case SaveFailure::ReplacedDeclined:
-        return LineReplacedDeclined;
-    case SaveFailure::ReplacedOpenFailed: {
-        std::string reason = RefusalReason(saved.ReplacedRefusal, saved.Error);
-        if (!reason.empty() && reason.back() == '.') {
-            reason.pop_back();
-        }
-        return LineReplacedOpenFailed + reason + LineNothingWritten;
-    }
-    case SaveFailure::ChangedDeclined:
-        return LineChangedDeclined + ChangesMade(saved.ChangedRecords, saved.FileShorter) + LineNothingWritten;
-    case SaveFailure::Check:
-        return LineCheckFailed + Reason(saved.Error) + LineNothingWritten;
-    case SaveFailure::Preflight:
-        return LinePreflightFailed + Reason(saved.Error) + LineNothingWritten;
-    case SaveFailure::Write: {
-        std::string line = LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " + Reason(saved.Error);
-        std::vector<int> notWritten;
-        for (int record = 0; record < Connection.BlockCount(); ++record) {
-            if (!std::binary_search(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), record)) {
-                notWritten.push_back(record);
+        case SaveFailure::FileGone:
+            return LineFileGone;
+        case SaveFailure::ReplacedDeclined:
+            return LineReplacedDeclined;
+        case SaveFailure::ReplacedOpenFailed: {
+            std::string reason = RefusalReason(saved.ReplacedRefusal, saved.Error);
+            if (!reason.empty() && reason.back() == '.') {
+                reason.pop_back();
             }
+            return LineReplacedOpenFailed + reason + LineNothingWritten;
         }
-        if (saved.WrittenRecords.empty()) {
-            return line + LineNoneWritten;
+        case SaveFailure::ChangedDeclined:
+            return LineChangedDeclined + ChangesMade(saved.ChangedRecords, saved.FileShorter) +
+                   LineNothingWritten;
+        case SaveFailure::Check:
+            return LineCheckFailed + Reason(saved.Error) + LineNothingWritten;
+        case SaveFailure::Preflight:
+            return LinePreflightFailed + Reason(saved.Error) + LineNothingWritten;
+        case SaveFailure::Write: {
+            std::string line =
+                LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " + Reason(saved.Error);
+            std::vector<int> notWritten;
+            for (int record = 0; record < Connection.BlockCount(); ++record) {
+                if (!std::binary_search(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), record)) {
+                    notWritten.push_back(record);
+                }
+            }
+            if (saved.WrittenRecords.empty()) {
+                return line + LineNoneWritten;
+            }
+            return line + LineWrittenRecords + RecordRuns(saved.WrittenRecords) + LineNotWrittenRecords +
+                   RecordRuns(notWritten) + ".";
         }
-        return line + LineWrittenRecords + RecordRuns(saved.WrittenRecords) + LineNotWrittenRecords +
-               RecordRuns(notWritten) + ".";
-    }
-    case SaveFailure::Sync:
-        return LineSyncFailed + Reason(saved.Error) + LineSyncWritten;
-    case SaveFailure::None:
-    case SaveFailure::NotConnected:
-        break;
+        case SaveFailure::Sync:
+            return LineSyncFailed + Reason(saved.Error) + LineSyncWritten;
+        case SaveFailure::None:
+        case SaveFailure::NotConnected:
+            break;
     }
     return LineSaveFailed + Reason(saved.Error);
 }

@@ -52,8 +52,8 @@ void DialogPrompts::ShowError(const QString& caption, const QString& message) {
 }
 
 bool DialogPrompts::AskYesNo(const QString& caption, const QString& question) {
-    return QMessageBox::question(QApplication::activeWindow(), caption, question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(QApplication::activeWindow(), caption, question,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace glyphary

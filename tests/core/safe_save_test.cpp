@@ -16,6 +16,7 @@
 #include <new>
 #include <numeric>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -204,7 +205,8 @@ TEST_P(DeviceTest, AnythingButARegularFileIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest,
-                         testing::Values(RefusedCase{"Zero", "/dev/zero"}, RefusedCase{"Random", "/dev/urandom"},
+                         testing::Values(RefusedCase{"Zero", "/dev/zero"},
+                                         RefusedCase{"Random", "/dev/urandom"},
                                          RefusedCase{"Full", "/dev/full"}, RefusedCase{"Null", "/dev/null"}),
                          [](const testing::TestParamInfo<RefusedCase>& info) {
                              return std::string(info.param.Name);
@@ -255,14 +257,15 @@ const std::string_view PackerEntry("\x00\x01\xF0\xFF", 4);
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderTest,
-    testing::Values(HeaderCase{"PackedNoRelocations", MzHeader(0, PackerEntry), true},
-                    HeaderCase{"PackedOneRelocation", MzHeader(1, PackerEntry), true},
-                    HeaderCase{"TwoRelocations", MzHeader(2, PackerEntry), false},
-                    HeaderCase{"UnpackedKeepsThePackersName",
-                               MzHeader(0, std::string_view("\x00\x00\x00\x00", 4)) + std::string(6, '\x00') + "PKLITE",
-                               false},
-                    HeaderCase{"OtherEntryPoint", MzHeader(0, std::string_view("\x00\x01\xF0\xFE", 4)), false},
-                    HeaderCase{"NotMz", "ZM" + MzHeader(0, PackerEntry).substr(2), false}),
+    testing::Values(
+        HeaderCase{"PackedNoRelocations", MzHeader(0, PackerEntry), true},
+        HeaderCase{"PackedOneRelocation", MzHeader(1, PackerEntry), true},
+        HeaderCase{"TwoRelocations", MzHeader(2, PackerEntry), false},
+        HeaderCase{"UnpackedKeepsThePackersName",
+                   MzHeader(0, std::string_view("\x00\x00\x00\x00", 4)) + std::string(6, '\x00') + "PKLITE",
+                   false},
+        HeaderCase{"OtherEntryPoint", MzHeader(0, std::string_view("\x00\x01\xF0\xFE", 4)), false},
+        HeaderCase{"NotMz", "ZM" + MzHeader(0, PackerEntry).substr(2), false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(SafeSaveTest, ZeroEndedBlocksAreCounted) {
@@ -284,7 +287,7 @@ TEST_F(SafeSaveTest, ZeroEndedBlocksAreCounted) {
 class LockingChild {
 public:
     explicit LockingChild(const fs::path& path) {
-        int ready[2] = {-1, -1};  // NOLINT(modernize-avoid-c-arrays): the pipe's pair of descriptors
+        int ready[2] = {-1, -1};    // NOLINT(modernize-avoid-c-arrays): the pipe's pair of descriptors
         int release[2] = {-1, -1};  // NOLINT(modernize-avoid-c-arrays)
         if (pipe(ready) != 0 || pipe(release) != 0) {
             return;
@@ -438,7 +441,7 @@ TEST_F(SafeSaveTest, ChangedBlocksAreNamedAndOverwrittenOnlyOnYes) {
     const std::vector<Bytes> inMemory = Snapshot(Connection);
     Patch(Path, BlockOffset(7, A), "THEIRS");
     Patch(Path, BlockOffset(3, A), "THEIRS");
-    Patch(Path, BlockOffset(3, A) - 1, "\x55");  // between blocks: not the blocks' business
+    Patch(Path, BlockOffset(3, A) - 1, "U");  // 0x55, between blocks: not the blocks' business
     const Bytes theirs = ReadFile(Path);
 
     const SaveResult declined = Connection.SaveAllBlocks(Questions);
@@ -529,7 +532,7 @@ TEST_F(SafeSaveTest, AFileSizeLimitInsideTheBlocksWritesNoBlockAtAll) {
 // A small memory file system of its own, for a device that really runs out of room.
 class SmallMount {
 public:
-    explicit SmallMount(const fs::path& at) : At(at) {
+    explicit SmallMount(fs::path at) : At(std::move(at)) {
         fs::create_directory(At);
         Mounted = mount("glyphary-test", At.c_str(), "tmpfs", 0, "size=1m") == 0;
     }
@@ -580,8 +583,9 @@ TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
     EXPECT_FALSE(failed.BackupError.empty()) << "no room for the backup either, and the save went on";
     EXPECT_FALSE(fs::exists(Backup()));
     ASSERT_GT(failed.FailedRecord, 0);
-    EXPECT_GT(BlockOffset(static_cast<std::size_t>(failed.FailedRecord), A) + BlockTable[failed.FailedRecord].Size,
-              holeStart);
+    EXPECT_GT(
+        BlockOffset(static_cast<std::size_t>(failed.FailedRecord), A) + BlockTable[failed.FailedRecord].Size,
+        holeStart);
     std::vector<int> before(static_cast<std::size_t>(failed.FailedRecord));
     std::iota(before.begin(), before.end(), 0);
     EXPECT_EQ(failed.WrittenRecords, before);

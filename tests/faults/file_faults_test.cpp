@@ -108,8 +108,9 @@ void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas_data() {
     QTest::newRow("read-only file") << QStringLiteral("read-only") << line::OpenFailed(EPERM);
     // A device that reads as endless zeros and refuses every write.
     QTest::newRow("device") << QStringLiteral("device")
-                            << QStringLiteral("Ошибка открытия файла: это не обычный файл, а устройство, канал "
-                                              "или сокет.");
+                            << QStringLiteral(
+                                   "Ошибка открытия файла: это не обычный файл, а устройство, канал "
+                                   "или сокет.");
 }
 
 void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
@@ -117,7 +118,8 @@ void FileFaultsTest::RefusedOpenLeavesTheWindowAsItWas() {
     QFETCH(QString, refusal);
     QTemporaryDir dir;
     const QString good = WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
-    const QString target = kind == QLatin1String("device") ? QStringLiteral("/dev/full") : dir.filePath(QStringLiteral("A.EXE"));
+    const QString target =
+        kind == QLatin1String("device") ? QStringLiteral("/dev/full") : dir.filePath(QStringLiteral("A.EXE"));
     if (kind == QLatin1String("device") && !QFileInfo::exists(target)) {
         QSKIP("no /dev/full here");
     }
@@ -266,8 +268,9 @@ void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
     const qsizetype mark = LogLines(form).size();
     Click(form.Button12);
     QCOMPARE(LogSince(form, mark),
-             QStringList({line::Saving, QStringLiteral("Ошибка сохранения: файл удалён или переименован после "
-                                                       "подключения; ничего не записано. Подключитесь к файлу заново.")}));
+             QStringList({line::Saving,
+                          QStringLiteral("Ошибка сохранения: файл удалён или переименован после "
+                                         "подключения; ничего не записано. Подключитесь к файлу заново.")}));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(window.Prompts.Questions.isEmpty());
 
@@ -276,8 +279,9 @@ void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
     WriteGameFile(dir, QStringLiteral("A.EXE"), A);
     Click(form.Button12);
     QCOMPARE(LogSince(form, mark + 2),
-             QStringList({line::Saving, QStringLiteral("Сохранение отменено: файл заменён другим после подключения; "
-                                                       "ничего не записано.")}));
+             QStringList(
+                 {line::Saving, QStringLiteral("Сохранение отменено: файл заменён другим после подключения; "
+                                               "ничего не записано.")}));
     QCOMPARE(window.Prompts.Questions.size(), 1);
     QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
     QVERIFY(!LogLines(form).contains(line::Saved));

@@ -182,18 +182,20 @@ void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes() {
 
     QCOMPARE(window.Prompts.Questions.size(), 1);
     QCOMPARE(window.Prompts.Questions[0].Caption, Title);
-    QCOMPARE(window.Prompts.Questions[0].Question,
-             QStringLiteral("После подключения другая программа изменила файл «%1»: изменены записи №5-7, №20.\n\n"
-                            "Перезаписать её изменения?")
-                 .arg(path));
+    QCOMPARE(
+        window.Prompts.Questions[0].Question,
+        QStringLiteral("После подключения другая программа изменила файл «%1»: изменены записи №5-7, №20.\n\n"
+                       "Перезаписать её изменения?")
+            .arg(path));
     if (yes) {
         QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
         QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
         QCOMPARE(ReadWholeFile(path + ".bak"), theirs);
     } else {
-        QCOMPARE(LogSince(form, mark),
-                 QStringList({line::Saving, QStringLiteral("Сохранение отменено: другая программа изменила записи "
-                                                           "№5-7, №20; ничего не записано.")}));
+        QCOMPARE(
+            LogSince(form, mark),
+            QStringList({line::Saving, QStringLiteral("Сохранение отменено: другая программа изменила записи "
+                                                      "№5-7, №20; ничего не записано.")}));
         QCOMPARE(ReadWholeFile(path), theirs);
         QVERIFY(!QFileInfo::exists(path + ".bak"));
     }
@@ -213,8 +215,9 @@ void SafeWriteFaultsTest::PackedExecutableIsRefused() {
     ShownWindow window;
     PressConnect(window, path);
     QCOMPARE(LogLines(window.Form),
-             QStringList({line::Connecting, QStringLiteral("Ошибка открытия файла: исполняемый файл сжат упаковщиком "
-                                                           "PKLITE; сначала распакуйте его.")}));
+             QStringList(
+                 {line::Connecting, QStringLiteral("Ошибка открытия файла: исполняемый файл сжат упаковщиком "
+                                                   "PKLITE; сначала распакуйте его.")}));
     QCOMPARE(window.Form.Button2->Tag, 0);
     QCOMPARE(ReadWholeFile(path), packed);
 }
@@ -238,9 +241,10 @@ void SafeWriteFaultsTest::WrongEditionConnectsWithAWarning() {
     ShownWindow window;
     PressConnect(window, path);
     QStringList expected = ConnectLines(pastTheEnd);
-    expected.insert(expected.size() - 1, QStringLiteral("Внимание: нулевым байтом оканчиваются только %1 блоков из "
-                                                        "156; возможно, это не распакованный файл A.EXE.")
-                                             .arg(zeroEnded));
+    expected.insert(expected.size() - 1,
+                    QStringLiteral("Внимание: нулевым байтом оканчиваются только %1 блоков из "
+                                   "156; возможно, это не распакованный файл A.EXE.")
+                        .arg(zeroEnded));
     QCOMPARE(LogLines(window.Form), expected);
     QCOMPARE(window.Form.Button2->Tag, 1);
 }
@@ -275,7 +279,7 @@ void SafeWriteFaultsTest::HalfWayFailureNamesTheRecordsWritten() {
     // written; then the device fills up.
     const QString path = folder + QStringLiteral("/A.EXE");
     const QByteArray whole = GameFileBytes(A);
-    const qint64 holeStart = (BlockOffset(100, A) / 4096 + 1) * 4096;
+    const qint64 holeStart = (qint64{BlockOffset(100, A)} / 4096 + 1) * 4096;
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -303,7 +307,8 @@ void SafeWriteFaultsTest::HalfWayFailureNamesTheRecordsWritten() {
              QStringList({line::Saving,
                           QStringLiteral("Резервная копия не создана: %1; сохранение продолжается.")
                               .arg(SystemReason(ENOSPC)),
-                          QStringLiteral("Ошибка сохранения записи №%1: %2. Записаны записи №0-%3, не записаны №%1-155.")
+                          QStringLiteral(
+                              "Ошибка сохранения записи №%1: %2. Записаны записи №0-%3, не записаны №%1-155.")
                               .arg(failing)
                               .arg(SystemReason(ENOSPC))
                               .arg(failing - 1)}));

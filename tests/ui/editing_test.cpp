@@ -190,9 +190,10 @@ void EditingTest::StoreWithNothingSelectedDoesNothing() {
 void EditingTest::SaveRightAfterConnectKeepsTheFile() {
     ConnectedWindow window;
     Click(window.Form.Button12);
-    QCOMPARE(LogLines(window.Form).mid(4), QStringList({QStringLiteral("Сохранение..."),
-                                                        QStringLiteral("Резервная копия: ") + window.Path + ".bak",
-                                                        QStringLiteral("Сохранение завершено.")}));
+    QCOMPARE(LogLines(window.Form).mid(4),
+             QStringList({QStringLiteral("Сохранение..."),
+                          QStringLiteral("Резервная копия: ") + window.Path + ".bak",
+                          QStringLiteral("Сохранение завершено.")}));
     QCOMPARE(ReadWholeFile(window.Path), GameFileBytes(GameEdition::EditionA));
     QCOMPARE(ReadWholeFile(window.Path + ".bak"), GameFileBytes(GameEdition::EditionA));
 }
@@ -206,9 +207,11 @@ void EditingTest::FullDeviceIsNotConnected() {
     TForm1& form = window.Form;
     window.Prompts.Answers = {device.fileName()};
     Click(form.Button2);
-    QCOMPARE(LogLines(form),
-             QStringList({QStringLiteral("Подключение к EXE-файлу ..."),
-                          QStringLiteral("Ошибка открытия файла: это не обычный файл, а устройство, канал или сокет.")}));
+    QCOMPARE(
+        LogLines(form),
+        QStringList(
+            {QStringLiteral("Подключение к EXE-файлу ..."),
+             QStringLiteral("Ошибка открытия файла: это не обычный файл, а устройство, канал или сокет.")}));
     QCOMPARE(form.Button2->Tag, 0);
     QCOMPARE(form.ListBox1->count(), 0);
 }
