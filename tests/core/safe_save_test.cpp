@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -29,6 +28,7 @@
 #include <sys/ioctl.h>
 #endif
 
+#include "synthetic_exe.h"
 #include "test_support.h"
 
 // Array allocations (the block buffers) fail on request, so that a connect runs out of memory
@@ -66,34 +66,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr GameEdition A = GameEdition::EditionA;
-constexpr std::uint8_t Sentinel = 0xEE;  // every byte outside the blocks
-constexpr std::uint32_t Tail = 32;       // the file goes on past the last block
+
+using testkit::ReadFile;
+using testkit::WriteFile;
 
 std::uint32_t EndOfBlocks() {
-    return BlockOffset(139, A) + BlockTable[139].Size;
+    return testkit::BlocksEnd(A);
 }
 
 // An A.EXE image like the game's: every block holds text and ends with its zero byte.
 Bytes ZeroEndedImage() {
-    Bytes image(EndOfBlocks() + Tail, Sentinel);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const std::uint32_t offset = BlockOffset(row, A);
-        for (std::size_t j = 0; j + 1 < BlockTable[row].Size; ++j) {
-            image[offset + j] = static_cast<std::uint8_t>('a' + (row + j) % 26);
-        }
-        image[offset + BlockTable[row].Size - 1] = 0x00;
-    }
-    return image;
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return testkit::SyntheticExe(A, testkit::BlockFill::Records);
 }
 
 // Another program writing into the file, past any lock (locks only bind those who ask for them).
@@ -149,19 +132,12 @@ std::vector<Bytes> Snapshot(const GameConnection& connection) {
 class SafeSaveTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "glyphary-safe-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        Folder = pattern;
-        Path = Folder / "A.EXE";
+        Path = Folder.Path() / "A.EXE";
         Image = ZeroEndedImage();
         WriteFile(Path, Image);
     }
 
-    void TearDown() override {
-        Connection.DisconnectGameFile();
-        std::error_code ignored;
-        fs::remove_all(Folder, ignored);
-    }
+    void TearDown() override { Connection.DisconnectGameFile(); }
 
     void Connect() {
         const ConnectResult result = Connection.ConnectGameFile(Path.string());
@@ -176,7 +152,7 @@ protected:
 
     fs::path Backup() const { return fs::path(Path.string() + ".bak"); }
 
-    fs::path Folder;
+    testkit::TempFolder Folder;
     fs::path Path;
     Bytes Image;
     GameConnection Connection;
@@ -213,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest,
                          });
 
 TEST_F(SafeSaveTest, APipeIsRefused) {
-    const fs::path pipe = Folder / "pipe.exe";
+    const fs::path pipe = Folder.Path() / "pipe.exe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
     const ConnectResult result = Connection.ConnectGameFile(pipe.string());
     EXPECT_EQ(result.Failure, ConnectFailure::NotRegularFile);
@@ -366,7 +342,7 @@ TEST_F(SafeSaveTest, ACopyPutInPlaceIsWrittenOnlyOnYes) {
     Connect();
     const Bytes edited = Edit(1, "EDIT", Image);
     const std::vector<Bytes> inMemory = Snapshot(Connection);
-    const fs::path moved = Folder / "A.OLD";
+    const fs::path moved = Folder.Path() / "A.OLD";
     fs::rename(Path, moved);
     fs::copy_file(moved, Path);
 
@@ -396,7 +372,7 @@ TEST_F(SafeSaveTest, ACopyPutInPlaceIsWrittenOnlyOnYes) {
 TEST_F(SafeSaveTest, AnotherFileRenamedOverTheNameIsAskedAboutTwice) {
     Connect();
     Edit(1, "EDIT", Image);
-    const fs::path other = Folder / "OTHER.EXE";
+    const fs::path other = Folder.Path() / "OTHER.EXE";
     const Bytes otherImage = Patched(Image, 5, "THEIRS");
     WriteFile(other, otherImage);
     fs::rename(other, Path);
@@ -551,12 +527,12 @@ private:
 };
 
 TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
-    const SmallMount device(Folder / "small");
+    const SmallMount device(Folder.Path() / "small");
     if (!device.Mounted) {
         GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
     }
     // The file is long enough, but the stretch after record 70 is a hole that needs room to be written.
-    Path = Folder / "small" / "A.EXE";
+    Path = Folder.Path() / "small" / "A.EXE";
     constexpr std::uint32_t Page = 4096;
     const std::uint32_t holeStart = (BlockOffset(70, A) / Page + 1) * Page;
     Bytes image = Image;
@@ -571,7 +547,7 @@ TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
     }
     Connect();
     {
-        std::ofstream filler(Folder / "small" / "filler", std::ios::binary);
+        std::ofstream filler(Folder.Path() / "small" / "filler", std::ios::binary);
         const std::string page(Page, 'f');
         while (filler.write(page.data(), Page) && filler.flush()) {
         }
@@ -591,7 +567,7 @@ TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
     EXPECT_EQ(failed.WrittenRecords, before);
 
     // Room again: the next save writes everything, without asking about the half-written block.
-    fs::remove(Folder / "small" / "filler");
+    fs::remove(Folder.Path() / "small" / "filler");
     const SaveResult saved = Connection.SaveAllBlocks(Questions);
     EXPECT_TRUE(saved.Ok) << saved.Error;
     EXPECT_TRUE(Questions.ChangedAsked.empty());
@@ -631,7 +607,7 @@ TEST_F(SafeSaveTest, ABackupThatCannotBeMadeDoesNotStopTheSave) {
     Connect();
     const Bytes edited = Edit(1, "EDIT", Image);
     // A folder no one may add a file to, not even root; the file in it can still be written.
-    const int folder = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int folder = open(Folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     int flags = 0;
     const bool immutable = ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
