@@ -257,6 +257,19 @@ TEST_F(SafeSaveTest, ZeroEndedBlocksAreCounted) {
     EXPECT_FALSE(result.Unlocked);
 }
 
+TEST_F(SafeSaveTest, AnEditionGivenOutrightOutweighsTheName) {
+    const Bytes acd = testkit::SyntheticExe(GameEdition::EditionAcd, testkit::BlockFill::Records);
+    WriteFile(Path, acd);  // named A.EXE
+    const ConnectResult result = Connection.ConnectGameFile(Path.string(), GameEdition::EditionAcd);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.Edition, GameEdition::EditionAcd);
+    EXPECT_EQ(Connection.Edition(), GameEdition::EditionAcd);
+    EXPECT_EQ(result.ZeroEndedBlocks, 156U);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        EXPECT_EQ(Connection.Blocks()[row].FileOffset, BlockTable[row].OffsetAcd);
+    }
+}
+
 // ---- The lock ----------------------------------------------------------------------------------
 
 // A child process that holds a lockf lock on the whole of a file until it is let go.
