@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// glyphary-cli: the command line parsed with CLI11, each command handed to the exchange library.
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+
+namespace {
+
+using glyphary::GameEdition;
+using glyphary::LayoutChoice;
+
+const std::map<std::string, GameEdition> Editions = {{"a", GameEdition::EditionA},
+                                                     {"acd", GameEdition::EditionAcd}};
+const std::map<std::string, LayoutChoice> Layouts = {
+    {"new", LayoutChoice::New}, {"old", LayoutChoice::Old}, {"none", LayoutChoice::None}};
+const std::map<std::string, LayoutChoice> TableLayouts = {{"new", LayoutChoice::New}, {"old", LayoutChoice::Old}};
+
+std::optional<GameEdition> EditionOf(const std::string& name) {
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    return Editions.at(name);
+}
+
+void AddEdition(CLI::App* command, std::string& edition) {
+    command
+        ->add_option("--edition", edition,
+                     "Read EXE at the offsets of this edition (a: A.EXE, acd: ACD.EXE); by default the file "
+                     "name decides: ACD.EXE in any letter case, else A.EXE")
+        ->check(CLI::IsMember({"a", "acd"}));
+}
+
+void AddLayout(CLI::App* command, std::string& layout, const char* what) {
+    command->add_option("--layout", layout, what)->check(CLI::IsMember({"new", "old", "none"}))->capture_default_str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
+        "checks translations before anything is written.\n"
+        "Exit status: 0 success, 1 checks failed and nothing written, 2 usage, file or system error.",
+        "glyphary-cli"};
+    app.set_version_flag("--version", std::string("glyphary-cli ") + glyphary::ToolVersion());
+    app.require_subcommand(1);
+
+    std::string edition;
+    std::string layout = "new";
+
+    glyphary::ListOptions list;
+    CLI::App* listCommand = app.add_subcommand("list", "List the 156 records: number, offset, size, maximum "
+                                                       "length, bytes used and the text in the marker notation");
+    listCommand->add_option("EXE", list.Exe, "The game executable")->required();
+    listCommand->add_flag("--json", list.Json, "Print a JSON array of objects instead of lines");
+    AddEdition(listCommand, edition);
+
+    glyphary::ExportOptions exported;
+    std::string translation;
+    CLI::App* exportCommand = app.add_subcommand("export", "Write the texts as a PO file (UTF-8), one entry per record");
+    exportCommand->add_option("EXE", exported.Exe, "The game executable")->required();
+    exportCommand->add_option("-o,--output", exported.Output, "The PO file to write; standard output without it");
+    exportCommand->add_option("--translation", translation,
+                              "A translated copy of EXE: its records, where they differ, become the msgstr");
+    AddLayout(exportCommand, layout, "Turn the translation's game codes into Russian letters by this layout");
+    AddEdition(exportCommand, edition);
+
+    glyphary::ImportOptions imported;
+    CLI::App* importCommand = app.add_subcommand(
+        "import", "Write the translations of a PO file into EXE: all of them after every check passed, or none");
+    importCommand->add_option("EXE", imported.Exe, "The game executable to write into")->required();
+    importCommand->add_option("PO", imported.Po, "The PO file with the translations")->required();
+    AddLayout(importCommand, layout, "Turn Russian letters into game codes by this layout");
+    importCommand->add_flag("--dry-run", imported.DryRun, "Check and say what would be written; write nothing");
+    AddEdition(importCommand, edition);
+
+    glyphary::CheckOptions checked;
+    CLI::App* checkCommand =
+        app.add_subcommand("check", "Run the checks of import without writing, and report warnings as well");
+    checkCommand->add_option("EXE", checked.Exe, "The game executable")->required();
+    checkCommand->add_option("PO", checked.Po, "The PO file with the translations")->required();
+    AddLayout(checkCommand, layout, "Turn Russian letters into game codes by this layout");
+    checkCommand->add_flag("--strict", checked.Strict, "Warnings fail as errors do");
+    AddEdition(checkCommand, edition);
+
+    glyphary::TableOptions table;
+    std::string tableLayout;
+    CLI::App* tableCommand = app.add_subcommand(
+        "table", "Write a layout as a hex editor's table file: XX=letter, UTF-8, one line per game code");
+    tableCommand->add_option("--layout", tableLayout, "The layout")->required()->check(CLI::IsMember({"new", "old"}));
+    tableCommand->add_option("-o,--output", table.Output, "The table file to write; standard output without it");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? glyphary::ExitOk : glyphary::ExitError;
+    }
+
+    if (listCommand->parsed()) {
+        list.Edition = EditionOf(edition);
+        return glyphary::RunList(list, std::cout, std::cerr);
+    }
+    if (exportCommand->parsed()) {
+        exported.Edition = EditionOf(edition);
+        exported.Layout = Layouts.at(layout);
+        if (!translation.empty()) {
+            exported.Translation = translation;
+        }
+        return glyphary::RunExport(exported, std::cerr);
+    }
+    if (importCommand->parsed()) {
+        imported.Edition = EditionOf(edition);
+        imported.Layout = Layouts.at(layout);
+        return glyphary::RunImport(imported, std::cerr);
+    }
+    if (checkCommand->parsed()) {
+        checked.Edition = EditionOf(edition);
+        checked.Layout = Layouts.at(layout);
+        return glyphary::RunCheck(checked, std::cerr);
+    }
+    table.Layout = TableLayouts.at(tableLayout);
+    return glyphary::RunTable(table, std::cout, std::cerr);
+}

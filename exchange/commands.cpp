@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The five commands: each opens what it needs, reports in English and returns its exit status.
+#include "commands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "executable.h"
+#include "po_file.h"
+#include "translations.h"
+
+#ifndef GLYPHARY_VERSION
+#define GLYPHARY_VERSION "0"
+#endif
+
+namespace glyphary {
+
+namespace {
+
+std::string Hex(std::uint32_t value) {
+    std::array<char, 16> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "0x%05X", value);
+    return buffer.data();
+}
+
+std::string BareName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// The file's modification time as a PO header date, so that exporting the same file twice gives the
+// same PO file; "" when it cannot be read.
+std::string FileDate(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return {};
+    }
+    std::tm utc{};
+    gmtime_r(&status.st_mtime, &utc);
+    std::array<char, 32> buffer{};
+    std::strftime(buffer.data(), buffer.size(), "%Y-%m-%d %H:%M+0000", &utc);
+    return buffer.data();
+}
+
+bool OpenExecutable(Executable& exe, const std::string& path, std::optional<GameEdition> edition,
+                    std::ostream& err) {
+    const OpenOutcome opened = exe.Open(path, edition);
+    for (const std::string& warning : opened.Warnings) {
+        err << "glyphary-cli: warning: " << warning << '\n';
+    }
+    if (!opened.Ok) {
+        err << "glyphary-cli: " << opened.Error << '\n';
+    }
+    return opened.Ok;
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            std::array<char, 8> buffer{};
+            std::snprintf(buffer.data(), buffer.size(), "\\u%04x", byte);
+            out += buffer.data();
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+// Reads the PO file and plans the import; prints the library's messages when it does not parse.
+std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe, LayoutChoice layout,
+                                      std::ostream& err) {
+    const PoReadResult read = ReadPoFile(poPath);
+    if (!read.Ok) {
+        for (const std::string& message : read.Errors) {
+            err << message << '\n';
+        }
+        return std::nullopt;
+    }
+    return PlanImport(read.Catalog, exe.Blocks(), layout);
+}
+
+std::string Count(std::size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+const char* ToolVersion() {
+    return GLYPHARY_VERSION;
+}
+
+int RunList(const ListOptions& options, std::ostream& out, std::ostream& err) {
+    Executable exe;
+    if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
+        return ExitError;
+    }
+    const auto blocks = exe.Blocks();
+    if (options.Json) {
+        out << "[\n";
+    }
+    for (std::size_t record = 0; record < blocks.size(); ++record) {
+        const TextBlock& block = blocks[record];
+        const std::string text = ExportedOriginal(block);
+        const std::uint32_t used = UsedLength(block);
+        if (options.Json) {
+            out << "  {\"record\": " << record << ", \"offset\": " << block.FileOffset << ", \"size\": " << block.Size
+                << ", \"max_length\": " << block.Size - 1 << ", \"used\": " << used
+                << ", \"text\": " << JsonString(text) << (record + 1 < blocks.size() ? "},\n" : "}\n");
+        } else {
+            std::array<char, 64> columns{};
+            std::snprintf(columns.data(), columns.size(), "%3zu %s %4u %4u %4u  ", record,
+                          Hex(block.FileOffset).c_str(), block.Size, block.Size - 1, used);
+            out << columns.data() << text << '\n';
+        }
+    }
+    if (options.Json) {
+        out << "]\n";
+    }
+    out.flush();
+    return out ? ExitOk : ExitError;
+}
+
+int RunExport(const ExportOptions& options, std::ostream& err) {
+    Executable exe;
+    if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
+        return ExitError;
+    }
+    Executable translated;
+    if (options.Translation.has_value() &&
+        !OpenExecutable(translated, *options.Translation, exe.Edition(), err)) {
+        return ExitError;
+    }
+
+    PoCatalog catalog;
+    const std::string created = FileDate(options.Exe);
+    const std::string revised = options.Translation.has_value() ? FileDate(*options.Translation) : created;
+    catalog.Header = std::string("Project-Id-Version: TES: Arena ") + EditionName(exe.Edition()) +
+                     "\nReport-Msgid-Bugs-To: \nPOT-Creation-Date: " + created + "\nPO-Revision-Date: " + revised +
+                     "\nLast-Translator: \nLanguage-Team: \nLanguage: ru\nMIME-Version: 1.0\n"
+                     "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n"
+                     "X-Generator: glyphary-cli " +
+                     ToolVersion() + "\nX-Glyphary-Edition: " + EditionName(exe.Edition()) + "\n";
+    if (options.Translation.has_value()) {
+        catalog.Header += std::string("X-Glyphary-Layout: ") + LayoutName(options.Layout) + "\n";
+    }
+    const std::string fileName = BareName(options.Exe);
+    const auto blocks = exe.Blocks();
+    for (std::size_t record = 0; record < blocks.size(); ++record) {
+        const TextBlock& block = blocks[record];
+        PoEntry entry;
+        entry.Context = "record " + std::to_string(record);
+        entry.Msgid = ExportedOriginal(block);
+        entry.Comment = "maximum length: " + std::to_string(block.Size - 1) + " bytes";
+        entry.Reference = fileName + ":" + Hex(block.FileOffset);
+        const Directives directives = PrintfDirectives(entry.Msgid);
+        entry.CFormat = !directives.Kinds.empty() && directives.WholeFormat;
+        if (options.Translation.has_value()) {
+            const TextBlock& other = translated.Blocks()[record];
+            if (RecordText(other) != RecordText(block)) {
+                entry.Msgstr = ExportedTranslation(other, options.Layout);
+            }
+        }
+        catalog.Entries.push_back(std::move(entry));
+    }
+    if (const std::string error = WritePoFile(catalog, options.Output); !error.empty()) {
+        err << "glyphary-cli: " << error << '\n';
+        return ExitError;
+    }
+    return ExitOk;
+}
+
+int RunImport(const ImportOptions& options, std::ostream& err) {
+    Executable exe;
+    if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
+        return ExitError;
+    }
+    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err);
+    if (!plan.has_value()) {
+        err << "glyphary-cli: " << options.Po << " does not parse; nothing written to " << options.Exe << '\n';
+        return ExitChecksFailed;
+    }
+    for (const Finding& finding : plan->Findings) {
+        err << FormatFinding(options.Po, finding) << '\n';
+    }
+    if (plan->Errors() > 0) {
+        err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", " << Count(plan->Warnings(), "warning")
+            << "; nothing written to " << options.Exe << '\n';
+        return ExitChecksFailed;
+    }
+    if (plan->Changes.empty()) {
+        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe << '\n';
+        return ExitOk;
+    }
+    if (options.DryRun) {
+        err << "glyphary-cli: would write " << Count(plan->Changes.size(), "record") << " into " << options.Exe
+            << " (dry run, nothing written)\n";
+        return ExitOk;
+    }
+    const auto blocks = exe.Blocks();
+    for (const RecordChange& change : plan->Changes) {
+        TextBlock& block = blocks[static_cast<std::size_t>(change.Record)];
+        std::copy(change.Bytes.begin(), change.Bytes.end(), block.Data.get());
+    }
+    const WriteOutcome written = exe.Write();
+    if (!written.Ok) {
+        err << "glyphary-cli: " << written.Error << '\n';
+        return ExitError;
+    }
+    if (!written.BackupWarning.empty()) {
+        err << "glyphary-cli: warning: " << written.BackupWarning << '\n';
+    }
+    err << "glyphary-cli: " << Count(plan->Changes.size(), "record") << " written into " << options.Exe;
+    if (!written.BackupPath.empty()) {
+        err << " (the file as it was is in " << written.BackupPath << ")";
+    }
+    err << '\n';
+    return ExitOk;
+}
+
+int RunCheck(const CheckOptions& options, std::ostream& err) {
+    Executable exe;
+    if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
+        return ExitError;
+    }
+    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err);
+    if (!plan.has_value()) {
+        err << "glyphary-cli: " << options.Po << " does not parse\n";
+        return ExitChecksFailed;
+    }
+    for (const Finding& finding : plan->Findings) {
+        Finding shown = finding;
+        if (options.Strict) {
+            shown.Level = Severity::Error;
+        }
+        err << FormatFinding(options.Po, shown) << '\n';
+    }
+    const std::size_t failures = options.Strict ? plan->Findings.size() : plan->Errors();
+    err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", " << Count(plan->Warnings(), "warning");
+    if (options.Strict && plan->Warnings() > 0) {
+        err << " (warnings fail with --strict)";
+    }
+    err << "; " << Count(plan->Changes.size(), "record") << " would change\n";
+    return failures > 0 ? ExitChecksFailed : ExitOk;
+}
+
+int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) {
+    const Layout* layout = LayoutOf(options.Layout);
+    if (layout == nullptr) {
+        err << "glyphary-cli: table: --layout must be new or old\n";
+        return ExitError;
+    }
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> pairs;
+    for (std::size_t k = 0; k < layout->Eng.size(); ++k) {
+        pairs.emplace_back(layout->Eng[k], layout->Rus[k]);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string table;
+    for (const auto& [code, letter] : pairs) {
+        std::array<char, 8> hex{};
+        std::snprintf(hex.data(), hex.size(), "%02X=", code);
+        table += hex.data() + Cp1251ToUtf8(std::string(1, static_cast<char>(letter))) + "\n";
+    }
+    if (options.Output == "-") {
+        out << table;
+        out.flush();
+        return out ? ExitOk : ExitError;
+    }
+    std::ofstream file(options.Output, std::ios::binary | std::ios::trunc);
+    file << table;
+    file.close();
+    if (!file) {
+        err << "glyphary-cli: " << options.Output << ": cannot write the table\n";
+        return ExitError;
+    }
+    return ExitOk;
+}
+
+}  // namespace glyphary

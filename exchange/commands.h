@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commands of glyphary-cli on parsed options: list, export, import, check, table.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "block_table.h"
+#include "po_text.h"
+
+namespace glyphary {
+
+// Exit statuses: success; checks failed and nothing written; usage, file or system error.
+constexpr int ExitOk = 0;
+constexpr int ExitChecksFailed = 1;
+constexpr int ExitError = 2;
+
+struct ListOptions {
+    std::string Exe;
+    std::optional<GameEdition> Edition;
+    bool Json = false;
+};
+
+struct ExportOptions {
+    std::string Exe;
+    std::optional<GameEdition> Edition;
+    std::string Output = "-";
+    std::optional<std::string> Translation;
+    LayoutChoice Layout = LayoutChoice::New;
+};
+
+struct ImportOptions {
+    std::string Exe;
+    std::optional<GameEdition> Edition;
+    std::string Po;
+    LayoutChoice Layout = LayoutChoice::New;
+    bool DryRun = false;
+};
+
+struct CheckOptions {
+    std::string Exe;
+    std::optional<GameEdition> Edition;
+    std::string Po;
+    LayoutChoice Layout = LayoutChoice::New;
+    bool Strict = false;
+};
+
+struct TableOptions {
+    LayoutChoice Layout = LayoutChoice::New;
+    std::string Output = "-";
+};
+
+// Data goes to `out`; messages, in English, to `err`. Each returns the exit status.
+int RunList(const ListOptions& options, std::ostream& out, std::ostream& err);
+int RunExport(const ExportOptions& options, std::ostream& err);
+int RunImport(const ImportOptions& options, std::ostream& err);
+int RunCheck(const CheckOptions& options, std::ostream& err);
+int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err);
+
+// The version the PO header and --version name.
+const char* ToolVersion();
+
+}  // namespace glyphary

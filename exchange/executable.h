@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one place where the command line meets the core's connection: open, read, write back.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "block_table.h"
+#include "connection.h"
+#include "text_block.h"
+
+namespace glyphary {
+
+struct OpenOutcome {
+    bool Ok = false;
+    std::string Error;                  // English, names the file; empty when Ok
+    std::vector<std::string> Warnings;  // English, names the file
+};
+
+struct WriteOutcome {
+    bool Ok = false;
+    std::string Error;  // English, names the file and, where one failed, the record
+    std::string BackupPath;
+    std::string BackupWarning;  // why no backup could be made, when the write went on without one
+};
+
+// A game executable held open for one command. Every refusal of the connection becomes an English
+// message naming the file; nothing here prints.
+class Executable {
+public:
+    Executable() = default;
+    Executable(const Executable&) = delete;
+    Executable& operator=(const Executable&) = delete;
+    ~Executable();
+
+    // `edition` overrides the edition the file name selects.
+    OpenOutcome Open(const std::string& path, std::optional<GameEdition> edition);
+
+    const std::string& Path() const { return FilePath; }
+    GameEdition Edition() const { return Connection.Edition(); }
+    std::span<TextBlock> Blocks() { return Connection.Blocks(); }
+    std::span<const TextBlock> Blocks() const { return Connection.Blocks(); }
+
+    // Writes every block back into the file. A file that another program changed since it was opened
+    // is an error: the command line never overwrites another program's changes.
+    WriteOutcome Write();
+
+private:
+    GameConnection Connection;
+    std::string FilePath;
+    std::string LinkFolder;  // a private folder whose link names the file for its edition
+};
+
+// "A.EXE" or "ACD.EXE".
+const char* EditionName(GameEdition edition);
+
+}  // namespace glyphary

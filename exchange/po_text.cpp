@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Block bytes to PO text and back, strict UTF-8 <-> code page 1251, printf directives.
+#include "po_text.h"
+
+#include <algorithm>
+
+#include "cp1251.h"
+#include "notation.h"
+
+namespace glyphary {
+
+namespace {
+
+constexpr std::string_view HexDigits = "0123456789ABCDEF";
+constexpr std::size_t FixedMarkerLength = 6;
+
+int UpperHexValue(char c) {
+    const std::size_t found = HexDigits.find(c);
+    return found == std::string_view::npos ? -1 : static_cast<int>(found);
+}
+
+// "<0xHH>" with upper-case digits at `p`: the byte, or nullopt.
+std::optional<std::uint8_t> HexMarkerAt(std::string_view text, std::size_t p) {
+    if (text.size() - p < FixedMarkerLength || text.compare(p, 3, "<0x") != 0 || text[p + 5] != '>') {
+        return std::nullopt;
+    }
+    const int high = UpperHexValue(text[p + 3]);
+    const int low = UpperHexValue(text[p + 4]);
+    if (high < 0 || low < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(high * 16 + low);
+}
+
+bool IsFixedMarkerByte(std::uint8_t byte) {
+    return std::any_of(MarkerTable.begin(), MarkerTable.end(),
+                       [byte](const FixedMarker& marker) { return marker.Byte == byte; });
+}
+
+// "<0xFA=n>" or "<0xFB=n>" exactly as the display writes it: its length, or 0.
+std::size_t ParameterMarkerLengthAt(std::string_view text, std::size_t p) {
+    if (text.size() - p < 8 || (text.compare(p, 6, "<0xFA=") != 0 && text.compare(p, 6, "<0xFB=") != 0)) {
+        return 0;
+    }
+    std::size_t q = p + 6;
+    int value = 0;
+    while (q < text.size() && q - (p + 6) < 3 && text[q] >= '0' && text[q] <= '9') {
+        value = value * 10 + (text[q] - '0');
+        ++q;
+    }
+    const std::size_t digits = q - (p + 6);
+    if (digits == 0 || q >= text.size() || text[q] != '>' || value > 255 || (digits > 1 && text[p + 6] == '0')) {
+        return 0;
+    }
+    return q + 1 - p;
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out.push_back(static_cast<char>(ch));
+    } else if (ch < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else if (ch < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
+    }
+}
+
+// The next character of strict UTF-8 at `p` (no overlong forms, no surrogates, at most U+10FFFF), and
+// its length; a length of 0 for a malformed sequence.
+std::pair<char32_t, std::size_t> NextUtf8(std::string_view text, std::size_t p) {
+    const auto lead = static_cast<std::uint8_t>(text[p]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t ch = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        ch = lead & 0x1FU;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        ch = lead & 0x0FU;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        ch = lead & 0x07U;
+        least = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() - p < length) {
+        return {0, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<std::uint8_t>(text[p + i]);
+        if ((next & 0xC0U) != 0x80) {
+            return {0, 0};
+        }
+        ch = (ch << 6) | (next & 0x3FU);
+    }
+    if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+        return {0, 0};
+    }
+    return {ch, length};
+}
+
+}  // namespace
+
+bool IsPoMarkerByte(std::uint8_t byte) {
+    if (byte == 0x00 || IsFixedMarkerByte(byte)) {
+        return false;  // "*" and the notation's own markers
+    }
+    return byte < 0x20 || byte == 0x7F || byte == 0x98 || byte == 0xA0 || byte == 0xAD;
+}
+
+std::uint32_t UsedLength(const TextBlock& block) {
+    std::uint32_t used = 0;
+    std::uint32_t i = 0;
+    while (i + 1 < block.Size) {
+        const std::uint8_t byte = block.Data[i];
+        if (byte == 0xFA || byte == 0xFB) {
+            used = i + 2;
+            i += 2;
+        } else {
+            if (byte != 0) {
+                used = i + 1;
+            }
+            ++i;
+        }
+    }
+    return used;
+}
+
+std::string RecordText(const TextBlock& block) {
+    const std::uint32_t used = UsedLength(block);
+    TextBlock prefix = NewTextBlock(used + 1);
+    std::copy_n(block.Data.get(), used, prefix.Data.get());
+    return DecodeBlock(prefix);
+}
+
+std::string ToPoText(std::string_view markerText) {
+    std::string out;
+    out.reserve(markerText.size() + markerText.size() / 2);
+    for (const char c : markerText) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (IsPoMarkerByte(byte)) {
+            out += "<0x";
+            out.push_back(HexDigits[byte >> 4]);
+            out.push_back(HexDigits[byte & 0x0F]);
+            out.push_back('>');
+        } else {
+            AppendUtf8(out, Cp1251ToUnicode(byte));
+        }
+    }
+    return out;
+}
+
+std::string ExpandPoMarkers(std::string_view markerText) {
+    std::string out;
+    out.reserve(markerText.size());
+    std::size_t p = 0;
+    while (p < markerText.size()) {
+        if (markerText[p] == '<') {
+            const std::optional<std::uint8_t> byte = HexMarkerAt(markerText, p);
+            if (byte.has_value() && IsPoMarkerByte(*byte)) {
+                out.push_back(static_cast<char>(*byte));
+                p += FixedMarkerLength;
+                continue;
+            }
+        }
+        out.push_back(markerText[p]);
+        ++p;
+    }
+    return out;
+}
+
+std::size_t MarkerLengthAt(std::string_view text, std::size_t p) {
+    if (p >= text.size() || text[p] != '<') {
+        return 0;
+    }
+    const std::optional<std::uint8_t> byte = HexMarkerAt(text, p);
+    if (byte.has_value() && (IsFixedMarkerByte(*byte) || IsPoMarkerByte(*byte))) {
+        return FixedMarkerLength;
+    }
+    return ParameterMarkerLengthAt(text, p);
+}
+
+Cp1251Conversion Utf8ToCp1251(std::string_view utf8) {
+    Cp1251Conversion result;
+    result.Text.reserve(utf8.size());
+    std::size_t p = 0;
+    while (p < utf8.size()) {
+        const auto [ch, length] = NextUtf8(utf8, p);
+        if (length == 0) {
+            result.Valid = false;
+            ++p;
+            continue;
+        }
+        const std::uint8_t byte = UnicodeToCp1251(ch);
+        if (byte == '?' && ch != U'?') {
+            result.Missing.push_back({ch, std::string(utf8.substr(p, length))});
+        } else {
+            result.Text.push_back(static_cast<char>(byte));
+        }
+        p += length;
+    }
+    return result;
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        AppendUtf8(out, Cp1251ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+    return out;
+}
+
+Directives PrintfDirectives(std::string_view text) {
+    constexpr std::string_view Flags = "-+ #0'";
+    constexpr std::string_view Conversions = "diouxXeEfFgGaAcspn";
+    Directives result;
+    std::size_t p = 0;
+    const auto isDigit = [&text](std::size_t q) { return q < text.size() && text[q] >= '0' && text[q] <= '9'; };
+    while ((p = text.find('%', p)) != std::string_view::npos) {
+        const std::size_t start = p++;
+        if (p < text.size() && text[p] == '%') {
+            ++p;
+            continue;
+        }
+        while (p < text.size() && Flags.find(text[p]) != std::string_view::npos) {
+            ++p;
+        }
+        while (isDigit(p)) {
+            ++p;
+        }
+        if (p < text.size() && text[p] == '.') {
+            ++p;
+            while (isDigit(p)) {
+                ++p;
+            }
+        }
+        std::string kind;
+        for (const std::string_view modifier : {"hh", "ll", "h", "l", "L", "j", "z", "t"}) {
+            if (text.substr(p, modifier.size()) == modifier) {
+                kind = modifier;
+                p += modifier.size();
+                break;
+            }
+        }
+        if (p >= text.size() || Conversions.find(text[p]) == std::string_view::npos) {
+            result.WholeFormat = false;  // a stray "%": plain text for the game, not for msgfmt
+            p = start + 1;
+            continue;
+        }
+        kind.push_back(text[p]);
+        ++p;
+        result.Kinds.push_back(kind);
+        result.Texts.emplace_back(text.substr(start, p - start));
+    }
+    return result;
+}
+
+const Layout* LayoutOf(LayoutChoice choice) {
+    switch (choice) {
+        case LayoutChoice::New:
+            return &NewLayout;
+        case LayoutChoice::Old:
+            return &OldLayout;
+        case LayoutChoice::None:
+            break;
+    }
+    return nullptr;
+}
+
+const char* LayoutName(LayoutChoice choice) {
+    switch (choice) {
+        case LayoutChoice::New:
+            return "new";
+        case LayoutChoice::Old:
+            return "old";
+        case LayoutChoice::None:
+            break;
+    }
+    return "none";
+}
+
+std::string ExportedOriginal(const TextBlock& block) {
+    return ToPoText(RecordText(block));
+}
+
+std::string ExportedTranslation(const TextBlock& block, LayoutChoice layout) {
+    const Layout* table = LayoutOf(layout);
+    if (table == nullptr) {
+        return ExportedOriginal(block);
+    }
+    return ToPoText(Transliterate(RecordText(block), *table, TranslitDirection::EngToRus));
+}
+
+}  // namespace glyphary
