@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Synthetic executables and the glyphary-cli process for the exchange suites.
+#include "exchange_fixture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+#include <sys/wait.h>
+
+namespace glyphary {
+
+namespace {
+
+std::uint32_t EndOfBlocks(GameEdition edition) {
+    std::uint32_t end = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        end = std::max(end, BlockOffset(row, edition) + BlockTable[row].Size);
+    }
+    return end;
+}
+
+std::string Quoted(const std::string& argument) {
+    std::string out = "'";
+    for (const char c : argument) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+Bytes RecordBytes(std::size_t row) {
+    const std::uint32_t size = BlockTable[row].Size;
+    const std::string text = "Ghbdtn, vbh " + std::to_string(row) + "! Rfr ltkf? ";
+    std::size_t length = std::max<std::size_t>(1, size - 1 - size / 10);
+    Bytes bytes;
+    while (bytes.size() < length) {
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    bytes.resize(length);
+    while (!bytes.empty() && bytes.back() == ' ') {  // keep the last byte a letter or digit
+        bytes.back() = 'x';
+    }
+    return bytes;
+}
+
+Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts) {
+    Bytes image(EndOfBlocks(edition) + 64, Sentinel);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const auto given = texts.find(row);
+        const Bytes text = given != texts.end() ? given->second : RecordBytes(row);
+        const std::uint32_t offset = BlockOffset(row, edition);
+        std::fill_n(image.begin() + offset, BlockTable[row].Size, 0);
+        std::copy_n(text.begin(), std::min<std::size_t>(text.size(), BlockTable[row].Size), image.begin() + offset);
+    }
+    return image;
+}
+
+Bytes BlockIn(const Bytes& image, GameEdition edition, std::size_t row) {
+    const auto start = image.begin() + BlockOffset(row, edition);
+    return Bytes(start, start + BlockTable[row].Size);
+}
+
+Workspace::Workspace() {
+    std::random_device seed;
+    Folder = std::filesystem::temp_directory_path() / ("glyphary-exchange-" + std::to_string(seed()));
+    std::filesystem::create_directories(Folder);
+}
+
+Workspace::~Workspace() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+}
+
+std::string Workspace::PathOf(const std::string& name) const {
+    return (Folder / name).string();
+}
+
+std::string Workspace::Write(const std::string& name, const Bytes& bytes) const {
+    const std::string path = PathOf(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
+std::string Workspace::WriteText(const std::string& name, const std::string& text) const {
+    return Write(name, Bytes(text.begin(), text.end()));
+}
+
+Bytes Workspace::Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Workspace::ReadText(const std::string& path) {
+    const Bytes bytes = Read(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(folder) + " && " + Quoted(GLYPHARY_CLI_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + Quoted(argument);
+    }
+    command += " 2>&1";
+    Outcome outcome;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return outcome;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t read = 0;
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        outcome.Output.append(buffer.data(), read);
+    }
+    const int status = ::pclose(pipe);
+    outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string PoFile(const std::vector<std::string>& entries) {
+    std::string text =
+        "msgid \"\"\n"
+        "msgstr \"\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    for (const std::string& entry : entries) {
+        text += "\n" + entry + "\n";
+    }
+    return text;
+}
+
+}  // namespace glyphary

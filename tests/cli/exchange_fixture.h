@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small synthetic executables for the exchange suites, and glyphary-cli run as a process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "block_table.h"
+
+namespace glyphary {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t Sentinel = 0xEE;  // every byte outside the blocks
+
+// Game codes of the new layout for record `row` ("Ghbdtn" is "Привет"), different in every record,
+// about nine tenths of the block, zeros after it. Every byte shows unambiguously.
+Bytes RecordBytes(std::size_t row);
+
+// A whole executable of `edition`: every block holds `texts[row]` (or RecordBytes(row)) followed by
+// zeros up to its Size; Sentinel everywhere else, also for a stretch after the last block.
+Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts = {});
+
+// The Size bytes of block `row` in `image`.
+Bytes BlockIn(const Bytes& image, GameEdition edition, std::size_t row);
+
+// A temporary folder, removed with everything in it when the object goes.
+class Workspace {
+public:
+    Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace();
+
+    std::string Write(const std::string& name, const Bytes& bytes) const;
+    std::string WriteText(const std::string& name, const std::string& text) const;
+    std::string PathOf(const std::string& name) const;
+    static Bytes Read(const std::string& path);
+    static std::string ReadText(const std::string& path);
+
+private:
+    std::filesystem::path Folder;
+};
+
+struct Outcome {
+    int Status = -1;
+    std::string Output;  // standard output and standard error together
+};
+
+// Runs glyphary-cli with `arguments` (each quoted for the shell) in `folder`.
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments);
+
+// A PO file with the export's header and the given entries, each a block of lines without the
+// final blank line.
+std::string PoFile(const std::vector<std::string>& entries);
+
+}  // namespace glyphary
