@@ -2,6 +2,8 @@
 // The command line's use of the connection: English messages for its results, the edition override.
 #include "executable.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -39,12 +41,12 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
     // offsets is opened through a link of the right name in a private folder.
     std::string openPath = path;
     if (edition.has_value() && *edition != EditionOfFileName(path)) {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path(error) / ("glyphary-cli-" + std::to_string(::getpid()));
-        std::filesystem::create_directory(folder, error);
-        if (!error) {
-            LinkFolder = folder.string();
-            const std::filesystem::path link = folder / EditionName(*edition);
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "glyphary-cli-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = std::error_code(errno, std::generic_category());
+        } else {
+            LinkFolder = pattern;
+            const std::filesystem::path link = std::filesystem::path(pattern) / EditionName(*edition);
             std::filesystem::create_symlink(std::filesystem::absolute(path), link, error);
             openPath = link.string();
         }
