@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// glyphary-cli as a user runs it: exit statuses, all-or-nothing import, the table, the listing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "exchange_fixture.h"
+
+namespace glyphary {
+namespace {
+
+std::string Entry(int record, const std::string& msgstr, const std::string& msgid = "x") {
+    return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr + "\"";
+}
+
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(ImportTest, AnOverflowingRecordWritesNothingAndIsNamed) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет"), Entry(155, "Слишком длинный перевод")}));
+
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_EQ(outcome.Output,
+              "ru.po:9: record 155: error: the translation takes 23 bytes, 3 more than the block's maximum length "
+              "of 20\nglyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+}
+
+TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "<0xFA=1>")}));
+
+    const Outcome dry = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--dry-run"});
+    EXPECT_EQ(dry.Status, 0);
+    EXPECT_EQ(dry.Output, "glyphary-cli: would write 2 records into A.EXE (dry run, nothing written)\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Output;
+    EXPECT_EQ(outcome.Output.substr(outcome.Output.rfind("glyphary-cli:")),
+              "glyphary-cli: 2 records written into A.EXE\n");
+    const std::string record1 = "Ghbdtn, Vbh!";
+    const Bytes record155 = {'X', 'k', 't', 'S', ' ', 0xFA, 12};
+    Bytes expected = GameImage(GameEdition::EditionA, {{1, Bytes(record1.begin(), record1.end())}, {155, record155}});
+    EXPECT_EQ(Workspace::Read(exe), expected);
+}
+
+struct UsageCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int Status;
+    std::string OutputStart;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, ExitsWithItsStatus) {
+    const UsageCase& c = GetParam();
+    const Workspace work;
+    work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    work.WriteText("empty.po", PoFile({}));
+    std::filesystem::create_directory(work.PathOf("folder.exe"));
+    const Outcome outcome = RunCli(work.PathOf(""), c.Arguments);
+    EXPECT_EQ(outcome.Status, c.Status) << outcome.Output;
+    EXPECT_EQ(outcome.Output.substr(0, c.OutputStart.size()), c.OutputStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UsageTest,
+    ::testing::Values(
+        UsageCase{"Version", {"--version"}, 0, "glyphary-cli 1."},
+        UsageCase{"Help", {"--help"}, 0, "Exchanges the 156 texts"},
+        UsageCase{"ListHelp", {"list", "--help"}, 0, "List the 156 records"},
+        UsageCase{"ExportHelp", {"export", "--help"}, 0, "Write the texts as a PO file"},
+        UsageCase{"ImportHelp", {"import", "--help"}, 0, "Write the translations"},
+        UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
+        UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
+        UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
+        UsageCase{"UnknownCommand", {"translate", "A.EXE"}, 2, "A subcommand is required"},
+        UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
+        UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
+        UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
+        UsageCase{"TableNeedsALayout", {"table"}, 2, "--layout is required"},
+        UsageCase{"MissingExe", {"list", "GONE.EXE"}, 2, "glyphary-cli: GONE.EXE: no such file"},
+        UsageCase{"FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: not a regular file"},
+        UsageCase{"MissingPoFile", {"check", "A.EXE", "gone.po"}, 1, "gone.po: cannot read: No such file"},
+        UsageCase{"EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
+
+TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {
+    const Workspace work;
+    for (const auto& [layout, first, sample] :
+         {std::tuple{"new", "24=Й\n", "30=О\n"}, std::tuple{"old", "22=Э\n", "51=Й\n"}}) {
+        const Outcome outcome = RunCli(work.PathOf(""), {"table", "--layout", layout, "-o", "table.tbl"});
+        ASSERT_EQ(outcome.Status, 0) << outcome.Output;
+        const std::string table = Workspace::ReadText(work.PathOf("table.tbl"));
+        EXPECT_EQ(Lines(table), 64U) << layout;
+        EXPECT_EQ(table.substr(0, std::string(first).size()), first) << layout;
+        EXPECT_NE(table.find(std::string("\n") + sample), std::string::npos) << layout;
+        EXPECT_EQ(RunCli(work.PathOf(""), {"table", "--layout", layout}).Output, table) << "standard output";
+    }
+}
+
+TEST(ListTest, ShowsEveryRecordWithItsPlaceAndUse) {
+    const Workspace work;
+    work.Write("ACD.EXE", GameImage(GameEdition::EditionAcd, {{0, {'F', 0x0D, 0x0A, '"', 0x00, 0x00, 0xFB, 0x00}}}));
+    const Outcome lines = RunCli(work.PathOf(""), {"list", "ACD.EXE"});
+    ASSERT_EQ(lines.Status, 0) << lines.Output;
+    EXPECT_EQ(Lines(lines.Output), BlockRowCount);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "  0 0x%05X 1347 1346    8  F<0x0D><0x0A>\"**<0xFB=0>\n",
+                  BlockOffset(0, GameEdition::EditionAcd));
+    EXPECT_EQ(lines.Output.substr(0, lines.Output.find('\n') + 1), expected);
+
+    const Outcome json = RunCli(work.PathOf(""), {"list", "ACD.EXE", "--json"});
+    ASSERT_EQ(json.Status, 0) << json.Output;
+    EXPECT_EQ(json.Output.substr(0, json.Output.find('\n', 2) + 1),
+              "[\n  {\"record\": 0, \"offset\": " + std::to_string(BlockOffset(0, GameEdition::EditionAcd)) +
+                  ", \"size\": 1347, \"max_length\": 1346, \"used\": 8, \"text\": \"F<0x0D><0x0A>\\\"**<0xFB=0>\"},\n");
+    EXPECT_EQ(Lines(json.Output), BlockRowCount + 2);
+}
+
+}  // namespace
+}  // namespace glyphary
