@@ -37,7 +37,7 @@ TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     const Workspace work;
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string exe = work.Write("A.EXE", image);
-    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "<0xFA=1>")}));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "<0xFA=12>")}));
 
     const Outcome dry = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--dry-run"});
     EXPECT_EQ(dry.Status, 0);
