@@ -1,10 +1,15 @@
-# Install rules and the Debian package: the program, its desktop entry and its icon in three sizes.
+# Install rules and the Debian package: the two programs, their manual pages, the desktop entry and
+# the icon in three sizes.
 include(GNUInstallDirs)
 
 set(GLYPHARY_DATA_DIR "${CMAKE_CURRENT_LIST_DIR}/../data")
 
 if(TARGET glyphary)
   install(TARGETS glyphary RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+install(TARGETS glyphary-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+if(GLYPHARY_MAN_PAGES)
+  install(FILES ${GLYPHARY_MAN_PAGES} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endif()
 
 # The desktop entry and the icon theme are the freedesktop way of showing a program in the menus;
@@ -46,5 +51,7 @@ the executable in place, shows each block in a marker notation in which
 control and zero bytes are visible, converts between Russian letters and the
 ASCII codes that stand for them in the game by two keyboard layouts, measures
 every edit against the block's byte limit, and writes the blocks back at
-their offsets without touching anything else in the file.")
+their offsets without touching anything else in the file. glyphary-cli
+exchanges all 156 texts with gettext PO files and checks translations
+before anything is written.")
 include(CPack)

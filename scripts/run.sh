@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the editor (installing what is missing) and starts it.
+# Builds the editor and glyphary-cli (installing what is missing) and starts the editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DGLYPHARY_BUILD_TESTS=OFF -DGLYPHARY_BUILD_FUZZ=OFF >/dev/null
-cmake --build build/release --target glyphary
+cmake --build build/release --target glyphary glyphary-cli
 exec build/release/app/glyphary

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, unpacks it into a temporary folder, checks what it
-# holds, and starts the unpacked program on the offscreen platform to see that it stays up.
+# holds, starts the unpacked window program on the offscreen platform to see that it stays up, and runs
+# the unpacked command-line program.
 # Usage: deb_package_test.sh <cpack> <CPackConfig.cmake>. Exits 77 (skipped) without cpack or dpkg-deb.
 set -uo pipefail
 
@@ -52,7 +53,7 @@ esac
 depends=$(field Depends)
 echo "depends: $depends"
 depends_names=$(awk -F'[,|]' '{ for (i = 1; i <= NF; i++) { split($i, w, " "); print w[1] } }' <<<"$depends")
-for lib in libqt6widgets6 libstdc++6 libc6; do
+for lib in libqt6widgets6 libgettextpo0 libstdc++6 libc6; do
   grep -Fqx "$lib" <<<"$depends_names" || fail "Depends does not name $lib: '$depends'"
 done
 
@@ -144,6 +145,36 @@ if [ -x "$bin" ]; then
     cat "$work/app.log"
     fail "the program exited by itself with code $code before it was stopped"
   fi
+fi
+
+# The command-line program and both manual pages.
+cli="$root/usr/bin/glyphary-cli"
+if ! [ -x "$cli" ]; then
+  fail "usr/bin/glyphary-cli is missing or not executable"
+else
+  if missing=$(ldd "$cli" 2>&1 | grep 'not found'); then
+    fail "glyphary-cli: libraries not found: $missing"
+  fi
+  if ldd "$cli" | grep -q 'libQt6'; then
+    fail "glyphary-cli links Qt"
+  fi
+  version=$("$cli" --version 2>&1) || fail "glyphary-cli --version failed: $version"
+  case "$version" in
+    "glyphary-cli "[0-9]*) ;;
+    *) fail "glyphary-cli --version printed '$version'" ;;
+  esac
+fi
+for page in glyphary glyphary-cli; do
+  man_page="$root/usr/share/man/man1/$page.1.gz"
+  if ! [ -f "$man_page" ]; then
+    fail "usr/share/man/man1/$page.1.gz is missing"
+  elif ! gzip -dc "$man_page" | grep -q '^\.TH'; then
+    fail "usr/share/man/man1/$page.1.gz is no manual page"
+  fi
+done
+if [ -f "$root/usr/share/man/man1/glyphary-cli.1.gz" ] &&
+   ! gzip -dc "$root/usr/share/man/man1/glyphary-cli.1.gz" | grep -q 'COMMANDS'; then
+  fail "the manual page of glyphary-cli does not describe its commands"
 fi
 
 if [ "$failures" -ne 0 ]; then
