@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh run
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DGLYPHARY_BUILD_TESTS=OFF -DGLYPHARY_BUILD_FUZZ=OFF >/dev/null
-cmake --build build/release --target glyphary glyphary-cli
+cmake --build build/release
 exec build/release/app/glyphary
