@@ -68,8 +68,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j4 --target "${targets[@]/#/fuzz_}"
 
 build=build/fuzz
-# The notation target reads whole marker texts, which run a little longer than a block.
-declare -A maxLen=([notation]=4200 [file]=4100)
+# The notation target reads whole marker texts, which run a little longer than a block; the po target
+# whole PO files of several entries.
+declare -A maxLen=([notation]=4200 [file]=4100 [po]=8192)
 summary=()
 failed=0
 for target in "${targets[@]}"; do
