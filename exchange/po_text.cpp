@@ -3,6 +3,7 @@
 #include "po_text.h"
 
 #include <algorithm>
+#include <array>
 
 #include "cp1251.h"
 #include "notation.h"
@@ -117,10 +118,18 @@ std::pair<char32_t, std::size_t> NextUtf8(std::string_view text, std::size_t p) 
 }  // namespace
 
 bool IsPoMarkerByte(std::uint8_t byte) {
-    if (byte == 0x00 || IsFixedMarkerByte(byte)) {
-        return false;  // "*" and the notation's own markers
-    }
-    return byte < 0x20 || byte == 0x7F || byte == 0x98 || byte == 0xA0 || byte == 0xAD;
+    // Looked up for every byte of every exported text, so made once.
+    static const std::array<bool, 256> marked = [] {
+        std::array<bool, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b) {
+            const auto value = static_cast<std::uint8_t>(b);
+            // "*" and the notation's own markers are written as the notation writes them.
+            table[b] = value != 0x00 && !IsFixedMarkerByte(value) &&
+                       (value < 0x20 || value == 0x7F || value == 0x98 || value == 0xA0 || value == 0xAD);
+        }
+        return table;
+    }();
+    return marked[byte];
 }
 
 std::uint32_t UsedLength(const TextBlock& block) {

@@ -26,6 +26,12 @@ std::string Joined(const std::vector<std::string>& items, std::string_view separ
     return out.empty() ? "none" : out;
 }
 
+void AddOnce(std::vector<std::string>& items, std::string item) {
+    if (std::find(items.begin(), items.end(), item) == items.end()) {
+        items.push_back(std::move(item));
+    }
+}
+
 std::string CodePoint(char32_t ch) {
     std::array<char, 16> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "U+%04X", static_cast<unsigned>(ch));
@@ -138,10 +144,7 @@ private:
         }
         std::vector<std::string> missing;
         for (const Unconvertible& ch : converted.Missing) {
-            const std::string named = "'" + ch.Utf8 + "' (" + CodePoint(ch.Character) + ")";
-            if (std::find(missing.begin(), missing.end(), named) == missing.end()) {
-                missing.push_back(named);
-            }
+            AddOnce(missing, "'" + ch.Utf8 + "' (" + CodePoint(ch.Character) + ")");
         }
         if (!missing.empty()) {
             Add(entry, record, Severity::Error, "no code page 1251 byte for " + Joined(missing, ", "));
@@ -192,16 +195,14 @@ private:
         const std::string asGameShowsIt = Transliterate(text, *Table, TranslitDirection::EngToRus);
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto byte = static_cast<std::uint8_t>(text[i]);
-            const char16_t ch = Cp1251ToUnicode(byte);
-            if (ch >= 0x0400 && ch <= 0x04FF && byte < 0xC0) {
-                const std::string named = "'" + Cp1251ToUtf8(text.substr(i, 1)) + "'";
-                if (std::find(uncoded.begin(), uncoded.end(), named) == uncoded.end()) {
-                    uncoded.push_back(named);
+            if (byte < 0x80) {
+                if (asGameShowsIt[i] != text[i]) {
+                    AddOnce(asLetters, "'" + text.substr(i, 1) + "' as " + Cp1251ToUtf8(asGameShowsIt.substr(i, 1)));
                 }
-            } else if (byte < 0x80 && asGameShowsIt[i] != text[i]) {
-                const std::string named = "'" + text.substr(i, 1) + "' as " + Cp1251ToUtf8(asGameShowsIt.substr(i, 1));
-                if (std::find(asLetters.begin(), asLetters.end(), named) == asLetters.end()) {
-                    asLetters.push_back(named);
+            } else if (byte < 0xC0) {
+                const char16_t ch = Cp1251ToUnicode(byte);
+                if (ch >= 0x0400 && ch <= 0x04FF) {
+                    AddOnce(uncoded, "'" + Cp1251ToUtf8(text.substr(i, 1)) + "'");
                 }
             }
         }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (bench preset, optimised) and runs them; ends with every ratio against its
-# floor. Arguments go to each benchmark program (Google Benchmark flags, e.g. --benchmark_filter=Save).
+# Builds the benchmarks (bench preset, optimised) and runs them: the core, glyphary-cli as whole
+# processes, and the window; ends with every ratio against its floor. Arguments go to each benchmark
+# program (Google Benchmark flags, e.g. --benchmark_filter=Save).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh bench
 
 cmake --preset bench >/dev/null
-programs=(glyphary_core_bench)
+programs=(glyphary_core_bench glyphary_cli_bench)
 if grep -q '^GLYPHARY_BUILD_UI:BOOL=ON' build/bench/CMakeCache.txt; then
   programs+=(glyphary_window_bench)
 fi

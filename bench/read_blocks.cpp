@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The floor of the command-line benchmark: a bare program that opens the file and reads the 156 blocks.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "block_table.h"
+
+using namespace glyphary;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: glyphary_read_blocks FILE\n");
+        return 2;
+    }
+    std::vector<std::vector<std::uint8_t>> blocks(BlockRowCount);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        blocks[row].resize(BlockTable[row].Size);
+    }
+    const int file = open(argv[1], O_RDONLY);
+    if (file < 0) {
+        return 2;
+    }
+    std::size_t total = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const ssize_t got = pread(file, blocks[row].data(), blocks[row].size(), BlockOffset(row, GameEdition::EditionA));
+        total += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    close(file);
+    return total > 0 ? 0 : 1;
+}
