@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "synthetic_exe.h"
 
 using namespace glyphary;
+using namespace glyphary::testkit;
 
 namespace {
 
@@ -82,12 +82,8 @@ struct Setup {
 
     Setup() {
         Original = WriteSyntheticExe(Folder.Path(), GameEdition::EditionA).string();
-        std::ifstream in(Original, std::ios::binary);
-        std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::vector<std::uint8_t> translated = Translated(image);
         const std::string other = (Folder.Path() / "B.EXE").string();
-        std::ofstream(other, std::ios::binary)
-            .write(reinterpret_cast<const char*>(translated.data()), static_cast<std::streamsize>(translated.size()));
+        WriteFile(other, Translated(ReadFile(Original)));
         fs::create_directory(Folder.Path() / "work");
         Work = (Folder.Path() / "work" / "A.EXE").string();
         fs::copy_file(Original, Work);

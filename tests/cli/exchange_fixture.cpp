@@ -6,24 +6,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <stdexcept>
 
 #include <sys/wait.h>
 
 namespace glyphary {
 
 namespace {
-
-std::uint32_t EndOfBlocks(GameEdition edition) {
-    std::uint32_t end = 0;
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        end = std::max(end, BlockOffset(row, edition) + BlockTable[row].Size);
-    }
-    return end;
-}
 
 std::string Quoted(const std::string& argument) {
     std::string out = "'";
@@ -55,14 +43,15 @@ Bytes RecordBytes(std::size_t row) {
 }
 
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts) {
-    Bytes image(EndOfBlocks(edition) + 64, Sentinel);
+    std::vector<Bytes> blocks;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         const auto given = texts.find(row);
-        const Bytes text = given != texts.end() ? given->second : RecordBytes(row);
-        const std::uint32_t offset = BlockOffset(row, edition);
-        std::fill_n(image.begin() + offset, BlockTable[row].Size, 0);
-        std::copy_n(text.begin(), std::min<std::size_t>(text.size(), BlockTable[row].Size), image.begin() + offset);
+        Bytes block = given != texts.end() ? given->second : RecordBytes(row);
+        block.resize(BlockTable[row].Size, 0x00);
+        blocks.push_back(std::move(block));
     }
+    Bytes image(testkit::BlocksEnd(edition) + testkit::TailLength, testkit::Sentinel);
+    testkit::PlaceBlocks(image, edition, blocks);
     return image;
 }
 
@@ -71,28 +60,13 @@ Bytes BlockIn(const Bytes& image, GameEdition edition, std::size_t row) {
     return Bytes(start, start + BlockTable[row].Size);
 }
 
-Workspace::Workspace() {
-    std::random_device seed;
-    Folder = std::filesystem::temp_directory_path() / ("glyphary-exchange-" + std::to_string(seed()));
-    std::filesystem::create_directories(Folder);
-}
-
-Workspace::~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Folder, ignored);
-}
-
 std::string Workspace::PathOf(const std::string& name) const {
-    return (Folder / name).string();
+    return (Folder.Path() / name).string();
 }
 
 std::string Workspace::Write(const std::string& name, const Bytes& bytes) const {
     const std::string path = PathOf(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        throw std::runtime_error("cannot write " + path);
-    }
+    testkit::WriteFile(path, bytes);
     return path;
 }
 
@@ -101,8 +75,7 @@ std::string Workspace::WriteText(const std::string& name, const std::string& tex
 }
 
 Bytes Workspace::Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testkit::ReadFile(path);
 }
 
 std::string Workspace::ReadText(const std::string& path) {

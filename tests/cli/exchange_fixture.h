@@ -9,19 +9,18 @@
 #include <vector>
 
 #include "block_table.h"
+#include "synthetic_exe.h"
 
 namespace glyphary {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint8_t Sentinel = 0xEE;  // every byte outside the blocks
+using testkit::Bytes;
 
 // Game codes of the new layout for record `row` ("Ghbdtn" is "Привет"), different in every record,
 // about nine tenths of the block, zeros after it. Every byte shows unambiguously.
 Bytes RecordBytes(std::size_t row);
 
 // A whole executable of `edition`: every block holds `texts[row]` (or RecordBytes(row)) followed by
-// zeros up to its Size; Sentinel everywhere else, also for a stretch after the last block.
+// zeros up to its Size; the kit's Sentinel everywhere else, also for a stretch after the last block.
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts = {});
 
 // The Size bytes of block `row` in `image`.
@@ -30,11 +29,6 @@ Bytes BlockIn(const Bytes& image, GameEdition edition, std::size_t row);
 // A temporary folder, removed with everything in it when the object goes.
 class Workspace {
 public:
-    Workspace();
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-    ~Workspace();
-
     std::string Write(const std::string& name, const Bytes& bytes) const;
     std::string WriteText(const std::string& name, const std::string& text) const;
     std::string PathOf(const std::string& name) const;
@@ -42,7 +36,7 @@ public:
     static std::string ReadText(const std::string& path);
 
 private:
-    std::filesystem::path Folder;
+    testkit::TempFolder Folder;
 };
 
 struct Outcome {
