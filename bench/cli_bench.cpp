@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 // Runs `arguments` (program first) with its output thrown away; false when it fails.
 bool Run(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) {
         argv.push_back(argument.data());
@@ -116,7 +117,7 @@ void Processes(benchmark::State& state, const std::vector<std::vector<std::strin
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     Setup setup;
     Given = &setup;
     std::printf("synthetic executable in %s\n", setup.Folder.Path().c_str());
@@ -134,12 +135,14 @@ int main(int argc, char** argv) {
     // Each import turns all 156 records into the other file's, so that every run writes them all.
     benchmark::RegisterBenchmark(
         "Import", Processes,
-        std::vector<std::vector<std::string>>{{setup.Cli, "import", setup.Work, setup.ToTranslated, "--layout", "none"},
-                                              {setup.Cli, "import", setup.Work, setup.ToOriginal, "--layout", "none"}})
+        std::vector<std::vector<std::string>>{
+            {setup.Cli, "import", setup.Work, setup.ToTranslated, "--layout", "none"},
+            {setup.Cli, "import", setup.Work, setup.ToOriginal, "--layout", "none"}})
         ->UseRealTime();
     benchmark::RegisterBenchmark(
         "Check", Processes,
-        std::vector<std::vector<std::string>>{{setup.Cli, "check", setup.Original, setup.ToTranslated, "--layout", "none"}})
+        std::vector<std::vector<std::string>>{
+            {setup.Cli, "check", setup.Original, setup.ToTranslated, "--layout", "none"}})
         ->UseRealTime();
     const Figures figures = RunBenchmarks(argc, argv);
 
@@ -151,4 +154,7 @@ int main(int argc, char** argv) {
     };
     PrintRatioTable("glyphary-cli", table, figures);
     return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "glyphary_cli_bench: %s\n", error.what());
+    return 1;
 }

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     }
     std::size_t total = 0;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const ssize_t got = pread(file, blocks[row].data(), blocks[row].size(), BlockOffset(row, GameEdition::EditionA));
+        const ssize_t got =
+            pread(file, blocks[row].data(), blocks[row].size(), BlockOffset(row, GameEdition::EditionA));
         total += got > 0 ? static_cast<std::size_t>(got) : 0;
     }
     close(file);

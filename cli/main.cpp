@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // glyphary-cli: the command line parsed with CLI11, each command handed to the exchange library.
+#include <exception>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -18,7 +19,8 @@ const std::map<std::string, GameEdition> Editions = {{"a", GameEdition::EditionA
                                                      {"acd", GameEdition::EditionAcd}};
 const std::map<std::string, LayoutChoice> Layouts = {
     {"new", LayoutChoice::New}, {"old", LayoutChoice::Old}, {"none", LayoutChoice::None}};
-const std::map<std::string, LayoutChoice> TableLayouts = {{"new", LayoutChoice::New}, {"old", LayoutChoice::Old}};
+const std::map<std::string, LayoutChoice> TableLayouts = {{"new", LayoutChoice::New},
+                                                          {"old", LayoutChoice::Old}};
 
 std::optional<GameEdition> EditionOf(const std::string& name) {
     if (name.empty()) {
@@ -36,12 +38,14 @@ void AddEdition(CLI::App* command, std::string& edition) {
 }
 
 void AddLayout(CLI::App* command, std::string& layout, const char* what) {
-    command->add_option("--layout", layout, what)->check(CLI::IsMember({"new", "old", "none"}))->capture_default_str();
+    command->add_option("--layout", layout, what)
+        ->check(CLI::IsMember({"new", "old", "none"}))
+        ->capture_default_str();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{
         "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
         "checks translations before anything is written.\n"
@@ -54,17 +58,20 @@ int main(int argc, char** argv) {
     std::string layout = "new";
 
     glyphary::ListOptions list;
-    CLI::App* listCommand = app.add_subcommand("list", "List the 156 records: number, offset, size, maximum "
-                                                       "length, bytes used and the text in the marker notation");
+    CLI::App* listCommand = app.add_subcommand("list",
+                                               "List the 156 records: number, offset, size, maximum "
+                                               "length, bytes used and the text in the marker notation");
     listCommand->add_option("EXE", list.Exe, "The game executable")->required();
     listCommand->add_flag("--json", list.Json, "Print a JSON array of objects instead of lines");
     AddEdition(listCommand, edition);
 
     glyphary::ExportOptions exported;
     std::string translation;
-    CLI::App* exportCommand = app.add_subcommand("export", "Write the texts as a PO file (UTF-8), one entry per record");
+    CLI::App* exportCommand =
+        app.add_subcommand("export", "Write the texts as a PO file (UTF-8), one entry per record");
     exportCommand->add_option("EXE", exported.Exe, "The game executable")->required();
-    exportCommand->add_option("-o,--output", exported.Output, "The PO file to write; standard output without it");
+    exportCommand->add_option("-o,--output", exported.Output,
+                              "The PO file to write; standard output without it");
     exportCommand->add_option("--translation", translation,
                               "A translated copy of EXE: its records, where they differ, become the msgstr");
     AddLayout(exportCommand, layout, "Turn the translation's game codes into Russian letters by this layout");
@@ -72,11 +79,13 @@ int main(int argc, char** argv) {
 
     glyphary::ImportOptions imported;
     CLI::App* importCommand = app.add_subcommand(
-        "import", "Write the translations of a PO file into EXE: all of them after every check passed, or none");
+        "import",
+        "Write the translations of a PO file into EXE: all of them after every check passed, or none");
     importCommand->add_option("EXE", imported.Exe, "The game executable to write into")->required();
     importCommand->add_option("PO", imported.Po, "The PO file with the translations")->required();
     AddLayout(importCommand, layout, "Turn Russian letters into game codes by this layout");
-    importCommand->add_flag("--dry-run", imported.DryRun, "Check and say what would be written; write nothing");
+    importCommand->add_flag("--dry-run", imported.DryRun,
+                            "Check and say what would be written; write nothing");
     AddEdition(importCommand, edition);
 
     glyphary::CheckOptions checked;
@@ -92,8 +101,11 @@ int main(int argc, char** argv) {
     std::string tableLayout;
     CLI::App* tableCommand = app.add_subcommand(
         "table", "Write a layout as a hex editor's table file: XX=letter, UTF-8, one line per game code");
-    tableCommand->add_option("--layout", tableLayout, "The layout")->required()->check(CLI::IsMember({"new", "old"}));
-    tableCommand->add_option("-o,--output", table.Output, "The table file to write; standard output without it");
+    tableCommand->add_option("--layout", tableLayout, "The layout")
+        ->required()
+        ->check(CLI::IsMember({"new", "old"}));
+    tableCommand->add_option("-o,--output", table.Output,
+                             "The table file to write; standard output without it");
 
     try {
         app.parse(argc, argv);
@@ -126,4 +138,8 @@ int main(int argc, char** argv) {
     }
     table.Layout = TableLayouts.at(tableLayout);
     return glyphary::RunTable(table, std::cout, std::cerr);
+} catch (const std::exception& error) {
+    // Out of memory, or a stream that failed: a system error, never a crash.
+    std::cerr << "glyphary-cli: " << error.what() << '\n';
+    return glyphary::ExitError;
 }

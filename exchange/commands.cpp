@@ -118,9 +118,10 @@ int RunList(const ListOptions& options, std::ostream& out, std::ostream& err) {
         const std::string text = ExportedOriginal(block);
         const std::uint32_t used = UsedLength(block);
         if (options.Json) {
-            out << "  {\"record\": " << record << ", \"offset\": " << block.FileOffset << ", \"size\": " << block.Size
-                << ", \"max_length\": " << block.Size - 1 << ", \"used\": " << used
-                << ", \"text\": " << JsonString(text) << (record + 1 < blocks.size() ? "},\n" : "}\n");
+            out << "  {\"record\": " << record << ", \"offset\": " << block.FileOffset
+                << ", \"size\": " << block.Size << ", \"max_length\": " << block.Size - 1
+                << ", \"used\": " << used << ", \"text\": " << JsonString(text)
+                << (record + 1 < blocks.size() ? "},\n" : "}\n");
         } else {
             std::array<char, 64> columns{};
             std::snprintf(columns.data(), columns.size(), "%3zu %s %4u %4u %4u  ", record,
@@ -150,7 +151,8 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
     const std::string created = FileDate(options.Exe);
     const std::string revised = options.Translation.has_value() ? FileDate(*options.Translation) : created;
     catalog.Header = std::string("Project-Id-Version: TES: Arena ") + EditionName(exe.Edition()) +
-                     "\nReport-Msgid-Bugs-To: \nPOT-Creation-Date: " + created + "\nPO-Revision-Date: " + revised +
+                     "\nReport-Msgid-Bugs-To: \nPOT-Creation-Date: " + created +
+                     "\nPO-Revision-Date: " + revised +
                      "\nLast-Translator: \nLanguage-Team: \nLanguage: ru\nMIME-Version: 1.0\n"
                      "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n"
                      "X-Generator: glyphary-cli " +
@@ -191,24 +193,26 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     }
     const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err);
     if (!plan.has_value()) {
-        err << "glyphary-cli: " << options.Po << " does not parse; nothing written to " << options.Exe << '\n';
+        err << "glyphary-cli: " << options.Po << " does not parse; nothing written to " << options.Exe
+            << '\n';
         return ExitChecksFailed;
     }
     for (const Finding& finding : plan->Findings) {
         err << FormatFinding(options.Po, finding) << '\n';
     }
     if (plan->Errors() > 0) {
-        err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", " << Count(plan->Warnings(), "warning")
-            << "; nothing written to " << options.Exe << '\n';
+        err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", "
+            << Count(plan->Warnings(), "warning") << "; nothing written to " << options.Exe << '\n';
         return ExitChecksFailed;
     }
     if (plan->Changes.empty()) {
-        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe << '\n';
+        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe
+            << '\n';
         return ExitOk;
     }
     if (options.DryRun) {
-        err << "glyphary-cli: would write " << Count(plan->Changes.size(), "record") << " into " << options.Exe
-            << " (dry run, nothing written)\n";
+        err << "glyphary-cli: would write " << Count(plan->Changes.size(), "record") << " into "
+            << options.Exe << " (dry run, nothing written)\n";
         return ExitOk;
     }
     const auto blocks = exe.Blocks();

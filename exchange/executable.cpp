@@ -66,8 +66,9 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
         return outcome;
     }
     if (connected.ShortRecords > 0) {
-        outcome.Warnings.push_back(path + ": " + std::to_string(connected.ShortRecords) +
-                                   " records reach past the end of the file; their missing bytes read as zeros");
+        outcome.Warnings.push_back(
+            path + ": " + std::to_string(connected.ShortRecords) +
+            " records reach past the end of the file; their missing bytes read as zeros");
     }
     outcome.Ok = true;
     return outcome;

@@ -23,7 +23,7 @@ struct PoEntry {
 };
 
 struct PoCatalog {
-    std::string Header;  // the header entry's msgstr: "Field: value\n" lines
+    std::string Header;            // the header entry's msgstr: "Field: value\n" lines
     std::vector<PoEntry> Entries;  // in file order, without the header and obsolete entries
 };
 

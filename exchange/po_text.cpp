@@ -50,7 +50,8 @@ std::size_t ParameterMarkerLengthAt(std::string_view text, std::size_t p) {
         ++q;
     }
     const std::size_t digits = q - (p + 6);
-    if (digits == 0 || q >= text.size() || text[q] != '>' || value > 255 || (digits > 1 && text[p + 6] == '0')) {
+    if (digits == 0 || q >= text.size() || text[q] != '>' || value > 255 ||
+        (digits > 1 && text[p + 6] == '0')) {
         return 0;
     }
     return q + 1 - p;
@@ -240,7 +241,9 @@ Directives PrintfDirectives(std::string_view text) {
     constexpr std::string_view Conversions = "diouxXeEfFgGaAcspn";
     Directives result;
     std::size_t p = 0;
-    const auto isDigit = [&text](std::size_t q) { return q < text.size() && text[q] >= '0' && text[q] <= '9'; };
+    const auto isDigit = [&text](std::size_t q) {
+        return q < text.size() && text[q] >= '0' && text[q] <= '9';
+    };
     while ((p = text.find('%', p)) != std::string_view::npos) {
         const std::size_t start = p++;
         if (p < text.size() && text[p] == '%') {

@@ -73,8 +73,8 @@ std::vector<std::string> FalseMarkers(std::string_view text) {
             continue;
         }
         const std::size_t close = text.find('>', p);
-        const std::size_t end = close != std::string_view::npos && close - p < 12 ? close + 1
-                                                                                   : std::min(text.size(), p + 6);
+        const std::size_t end =
+            close != std::string_view::npos && close - p < 12 ? close + 1 : std::min(text.size(), p + 6);
         found.emplace_back(text.substr(p, end - p));
         p = end;
     }
@@ -87,7 +87,8 @@ bool ExportsUnambiguously(const TextBlock& block) {
     const Cp1251Conversion text = Utf8ToCp1251(ExportedOriginal(block));
     TextBlock stored = NewTextBlock(block.Size);
     EncodeBlock(ExpandPoMarkers(text.Text), stored);
-    return block.Size == 0 || std::equal(block.Data.get(), block.Data.get() + block.Size - 1, stored.Data.get());
+    return block.Size == 0 ||
+           std::equal(block.Data.get(), block.Data.get() + block.Size - 1, stored.Data.get());
 }
 
 class Planner {
@@ -98,11 +99,12 @@ public:
     void Entry(const PoEntry& entry) {
         int record = -1;
         if (!entry.Context.has_value()) {
-            Add(entry, -1, Severity::Error, "the entry has no msgctxt; each entry names its record as \"record N\"");
+            Add(entry, -1, Severity::Error,
+                "the entry has no msgctxt; each entry names its record as \"record N\"");
         } else if ((record = RecordOfContext(*entry.Context)) < 0 ||
                    static_cast<std::size_t>(record) >= Blocks.size()) {
             Add(entry, -1, Severity::Error,
-                "msgctxt \"" + *entry.Context + "\" names no record (\"record 0\" to \"record 155\")");
+                "msgctxt \"" + *entry.Context + R"(" names no record ("record 0" to "record 155"))");
             record = -1;
         } else if (const auto seen = FirstLine.find(record); seen != FirstLine.end()) {
             Add(entry, record, Severity::Error,
@@ -163,8 +165,9 @@ private:
         const std::uint32_t limit = block.Size - 1;
         if (length > limit) {
             Add(entry, record, Severity::Error,
-                "the translation takes " + std::to_string(length) + " bytes, " + std::to_string(length - limit) +
-                    " more than the block's maximum length of " + std::to_string(limit));
+                "the translation takes " + std::to_string(length) + " bytes, " +
+                    std::to_string(length - limit) + " more than the block's maximum length of " +
+                    std::to_string(limit));
         }
         FormatChecks(entry, record);
         MarkerChecks(entry, record);
@@ -173,9 +176,9 @@ private:
                 "the record holds bytes its text cannot show exactly (0x2A shown as *, or bytes that spell a "
                 "marker); the translation stores * as 0x00 and each marker as its byte(s)");
         }
-        const bool failed =
-            std::any_of(Plan.Findings.begin() + static_cast<std::ptrdiff_t>(findingsBefore), Plan.Findings.end(),
-                        [](const Finding& finding) { return finding.Level == Severity::Error; });
+        const bool failed = std::any_of(
+            Plan.Findings.begin() + static_cast<std::ptrdiff_t>(findingsBefore), Plan.Findings.end(),
+            [](const Finding& finding) { return finding.Level == Severity::Error; });
         if (failed) {
             return;
         }
@@ -183,8 +186,8 @@ private:
         std::copy_n(block.Data.get(), block.Size, changed.Data.get());
         StoreBlockText(stored, changed);
         if (!std::equal(block.Data.get(), block.Data.get() + block.Size, changed.Data.get())) {
-            Plan.Changes.push_back({record, std::vector<std::uint8_t>(changed.Data.get(),
-                                                                      changed.Data.get() + changed.Size)});
+            Plan.Changes.push_back(
+                {record, std::vector<std::uint8_t>(changed.Data.get(), changed.Data.get() + changed.Size)});
         }
     }
 
@@ -197,7 +200,8 @@ private:
             const auto byte = static_cast<std::uint8_t>(text[i]);
             if (byte < 0x80) {
                 if (asGameShowsIt[i] != text[i]) {
-                    AddOnce(asLetters, "'" + text.substr(i, 1) + "' as " + Cp1251ToUtf8(asGameShowsIt.substr(i, 1)));
+                    AddOnce(asLetters,
+                            "'" + text.substr(i, 1) + "' as " + Cp1251ToUtf8(asGameShowsIt.substr(i, 1)));
                 }
             } else if (byte < 0xC0) {
                 const char16_t ch = Cp1251ToUnicode(byte);
@@ -213,8 +217,10 @@ private:
         }
         if (!asLetters.empty()) {
             Add(entry, record, Severity::Warning,
-                "ASCII characters that the " + layoutName + " layout uses as letter codes show as letters in the "
-                "game: " + Joined(asLetters, ", "));
+                "ASCII characters that the " + layoutName +
+                    " layout uses as letter codes show as letters in the "
+                    "game: " +
+                    Joined(asLetters, ", "));
         }
     }
 
@@ -241,8 +247,8 @@ private:
         }
         for (const std::string& text : FalseMarkers(entry.Msgstr)) {
             Add(entry, record, Severity::Warning,
-                "'" + text + "' looks like a marker but is none; it is stored as " + std::to_string(text.size()) +
-                    " plain characters");
+                "'" + text + "' looks like a marker but is none; it is stored as " +
+                    std::to_string(text.size()) + " plain characters");
         }
     }
 
@@ -255,9 +261,9 @@ private:
 }  // namespace
 
 std::size_t ImportPlan::Errors() const {
-    return static_cast<std::size_t>(std::count_if(Findings.begin(), Findings.end(), [](const Finding& finding) {
-        return finding.Level == Severity::Error;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(Findings.begin(), Findings.end(),
+                      [](const Finding& finding) { return finding.Level == Severity::Error; }));
 }
 
 std::size_t ImportPlan::Warnings() const {
@@ -293,9 +299,10 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     if (!lower.empty() && lower != "utf-8" && lower != "charset") {
-        planner.Plan.Findings.push_back({1, -1, Severity::Error,
-                                         "the file's charset is " + charset +
-                                             "; translations are read in UTF-8 (msgconv -t UTF-8 converts it)"});
+        planner.Plan.Findings.push_back(
+            {1, -1, Severity::Error,
+             "the file's charset is " + charset +
+                 "; translations are read in UTF-8 (msgconv -t UTF-8 converts it)"});
     }
     for (const PoEntry& entry : catalog.Entries) {
         planner.Entry(entry);

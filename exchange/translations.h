@@ -29,7 +29,7 @@ struct RecordChange {
 };
 
 struct ImportPlan {
-    std::vector<Finding> Findings;     // in the order of the entries
+    std::vector<Finding> Findings;      // in the order of the entries
     std::vector<RecordChange> Changes;  // ascending by record
     std::size_t Errors() const;
     std::size_t Warnings() const;

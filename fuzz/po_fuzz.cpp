@@ -61,7 +61,8 @@ public:
         GLYPHARY_FUZZ_CHECK(::ftruncate(Descriptor, 0) == 0);
         std::size_t written = 0;
         while (written < size) {
-            const ssize_t n = ::pwrite(Descriptor, data + written, size - written, static_cast<off_t>(written));
+            const ssize_t n =
+                ::pwrite(Descriptor, data + written, size - written, static_cast<off_t>(written));
             GLYPHARY_FUZZ_CHECK(n > 0);
             written += static_cast<std::size_t>(n);
         }

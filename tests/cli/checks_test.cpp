@@ -37,77 +37,118 @@ void PrintTo(const CheckCase& c, std::ostream* out) {
 }
 
 std::string Entry(int record, const std::string& msgid, const std::string& msgstr) {
-    return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr + "\"";
+    return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr +
+           "\"";
 }
 
 const std::string Clean = "glyphary-cli: 0 errors, 0 warnings; 0 records would change\n";
 
 std::vector<CheckCase> Cases() {
     return {
-        {"Overflow", PoFile({Entry(155, "x", "Очень длинный перевод")}), {},
-         "t.po:5: record 155: error: the translation takes 21 bytes, 1 more than the block's maximum length of "
+        {"Overflow",
+         PoFile({Entry(155, "x", "Очень длинный перевод")}),
+         {},
+         "t.po:5: record 155: error: the translation takes 21 bytes, 1 more than the block's maximum length "
+         "of "
          "20\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"FitsExactly", PoFile({Entry(155, "x", "Ровно двадцать байт!")}), {},
-         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n", 0},
-        {"NoCodePageByte", PoFile({Entry(1, "x", "Привет ☺")}), {},
+        {"FitsExactly",
+         PoFile({Entry(155, "x", "Ровно двадцать байт!")}),
+         {},
+         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
+         0},
+        {"NoCodePageByte",
+         PoFile({Entry(1, "x", "Привет ☺")}),
+         {},
          "t.po:5: record 1: error: no code page 1251 byte for '☺' (U+263A)\n"
          "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"NoLayoutCode", PoFile({Entry(1, "x", "Ёлка")}), {},
+        {"NoLayoutCode",
+         PoFile({Entry(1, "x", "Ёлка")}),
+         {},
          "t.po:5: record 1: error: no code in the new layout for 'Ё'\n"
          "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"NoLayoutCodeIsFineWithoutLayout", PoFile({Entry(1, "x", "Ёлка")}), {"--layout", "none"},
-         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n", 0},
-        {"ContextNamesNoRecord", PoFile({Entry(156, "x", "y")}), {},
+        {"NoLayoutCodeIsFineWithoutLayout",
+         PoFile({Entry(1, "x", "Ёлка")}),
+         {"--layout", "none"},
+         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
+         0},
+        {"ContextNamesNoRecord",
+         PoFile({Entry(156, "x", "y")}),
+         {},
          "t.po:5: error: msgctxt \"record 156\" names no record (\"record 0\" to \"record 155\")\n"
          "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"NoContext", PoFile({"msgid \"x\"\nmsgstr \"y\""}), {},
+        {"NoContext",
+         PoFile({"msgid \"x\"\nmsgstr \"y\""}),
+         {},
          "t.po:5: error: the entry has no msgctxt; each entry names its record as \"record N\"\n"
          "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"RecordTwice", PoFile({Entry(3, "x", ""), Entry(3, "y", "")}), {},
+        {"RecordTwice",
+         PoFile({Entry(3, "x", ""), Entry(3, "y", "")}),
+         {},
          "t.po:9: record 3: error: record 3 is given twice (first at line 5)\n"
          "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"DoesNotParse", PoFile({"msgctxt \"record 1\"\nmsgid \"x\nmsgstr \"y\""}), {},
-         "t.po:7: end-of-line within string\nglyphary-cli: t.po does not parse\n", 1},
-        {"DirectivesReordered", PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %s золота в %d")}), {},
+        {"DoesNotParse",
+         PoFile({"msgctxt \"record 1\"\nmsgid \"x\nmsgstr \"y\""}),
+         {},
+         "t.po:7: end-of-line within string\nglyphary-cli: t.po does not parse\n",
+         1},
+        {"DirectivesReordered",
+         PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %s золота в %d")}),
+         {},
          "t.po:5: record 10: error: the printf directives differ from the original's: %d %s in the original, "
          "%s %d in the translation\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"DirectiveLost", PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %5d золота")}), {},
+        {"DirectiveLost",
+         PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %5d золота")}),
+         {},
          "t.po:5: record 10: error: the printf directives differ from the original's: %d %s in the original, "
          "%5d in the translation\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"StrayPercent", PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %d золота в %s, % больше")}), {},
-         "t.po:5: record 10: error: the translation holds a '%' that begins no printf directive (a percent sign "
+        {"StrayPercent",
+         PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %d золота в %s, % больше")}),
+         {},
+         "t.po:5: record 10: error: the translation holds a '%' that begins no printf directive (a percent "
+         "sign "
          "is written %%)\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"RawLineBreak", PoFile({Entry(1, "x", "Привет\\nмир")}), {},
+        {"RawLineBreak",
+         PoFile({Entry(1, "x", "Привет\\nмир")}),
+         {},
          "t.po:5: record 1: error: the translation holds a line break; the game's line break is written "
          "<0x0D><0x0A>\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
          1},
-        {"MarkersDiffer", PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}), {},
+        {"MarkersDiffer",
+         PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}),
+         {},
          "t.po:5: record 11: warning: the parameter and line markers differ from the original's: <0xFA=3> "
          "<0x0D> <0x0A> in the original, <0x0D> <0x0A> in the translation\n"
          "glyphary-cli: 0 errors, 1 warning; 1 record would change\n",
          0},
-        {"MarkersDifferStrict", PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}),
+        {"MarkersDifferStrict",
+         PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}),
          {"--strict"},
          "t.po:5: record 11: error: the parameter and line markers differ from the original's: <0xFA=3> "
          "<0x0D> <0x0A> in the original, <0x0D> <0x0A> in the translation\n"
          "glyphary-cli: 0 errors, 1 warning (warnings fail with --strict); 1 record would change\n",
          1},
-        {"AsciiShowsAsLetters", PoFile({Entry(1, "x", "Привет 3D, %d")}), {},
-         "t.po:5: record 1: warning: ASCII characters that the new layout uses as letter codes show as letters "
+        {"AsciiShowsAsLetters",
+         PoFile({Entry(1, "x", "Привет 3D, %d")}),
+         {},
+         "t.po:5: record 1: warning: ASCII characters that the new layout uses as letter codes show as "
+         "letters "
          "in the game: '3' as З, 'D' as В\n"
-         "t.po:5: record 1: error: the printf directives differ from the original's: none in the original, %d "
+         "t.po:5: record 1: error: the printf directives differ from the original's: none in the original, "
+         "%d "
          "in the translation\nglyphary-cli: 1 error, 1 warning; 0 records would change\n",
          1},
-        {"LooksLikeAMarker", PoFile({Entry(1, "x", "Привет <0x0d><0xFA=300><0x0D")}), {},
+        {"LooksLikeAMarker",
+         PoFile({Entry(1, "x", "Привет <0x0d><0xFA=300><0x0D")}),
+         {},
          "t.po:5: record 1: warning: '<0x0d>' looks like a marker but is none; it is stored as 6 plain "
          "characters\n"
          "t.po:5: record 1: warning: '<0xFA=300>' looks like a marker but is none; it is stored as 10 plain "
@@ -115,19 +156,30 @@ std::vector<CheckCase> Cases() {
          "t.po:5: record 1: warning: '<0x0D' looks like a marker but is none; it is stored as 5 plain "
          "characters\nglyphary-cli: 0 errors, 3 warnings; 1 record would change\n",
          0},
-        {"AmbiguousRecord", PoFile({Entry(12, "F*B", "А*Б")}), {},
-         "t.po:5: record 12: warning: the record holds bytes its text cannot show exactly (0x2A shown as *, or "
+        {"AmbiguousRecord",
+         PoFile({Entry(12, "F*B", "А*Б")}),
+         {},
+         "t.po:5: record 12: warning: the record holds bytes its text cannot show exactly (0x2A shown as *, "
+         "or "
          "bytes that spell a marker); the translation stores * as 0x00 and each marker as its byte(s)\n"
          "glyphary-cli: 0 errors, 1 warning; 1 record would change\n",
          0},
         {"FuzzyAndEmptyAreSkipped",
-         PoFile({"#, fuzzy\n" + Entry(155, "x", "Очень длинный перевод"), Entry(154, "x", "")}), {}, Clean, 0},
-        {"ExportedTextChangesNothing", PoFile({Entry(10, "E dfc %d ujkjd b %s", "E dfc %d ujkjd b %s")}), {}, Clean,
+         PoFile({"#, fuzzy\n" + Entry(155, "x", "Очень длинный перевод"), Entry(154, "x", "")}),
+         {},
+         Clean,
+         0},
+        {"ExportedTextChangesNothing",
+         PoFile({Entry(10, "E dfc %d ujkjd b %s", "E dfc %d ujkjd b %s")}),
+         {},
+         Clean,
          0},
         {"NotUtf8",
-         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1251\\n\"\n\n" + Entry(1, "x", "\xCF\xF0\xE8"),
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1251\\n\"\n\n" +
+             Entry(1, "x", "\xCF\xF0\xE8"),
          {},
-         "t.po:1: error: the file's charset is CP1251; translations are read in UTF-8 (msgconv -t UTF-8 converts "
+         "t.po:1: error: the file's charset is CP1251; translations are read in UTF-8 (msgconv -t UTF-8 "
+         "converts "
          "it)\nt.po:4: record 1: error: the translation is not valid UTF-8\n"
          "glyphary-cli: 2 errors, 0 warnings; 0 records would change\n",
          1},

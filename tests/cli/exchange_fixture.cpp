@@ -65,7 +65,7 @@ std::string Workspace::PathOf(const std::string& name) const {
 }
 
 std::string Workspace::Write(const std::string& name, const Bytes& bytes) const {
-    const std::string path = PathOf(name);
+    std::string path = PathOf(name);
     testkit::WriteFile(path, bytes);
     return path;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@ namespace glyphary {
 namespace {
 
 std::string Entry(int record, const std::string& msgstr, const std::string& msgid = "x") {
-    return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr + "\"";
+    return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr +
+           "\"";
 }
 
 std::size_t Lines(const std::string& text) {
@@ -27,9 +30,10 @@ TEST(ImportTest, AnOverflowingRecordWritesNothingAndIsNamed) {
 
     const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
     EXPECT_EQ(outcome.Status, 1);
-    EXPECT_EQ(outcome.Output,
-              "ru.po:9: record 155: error: the translation takes 23 bytes, 3 more than the block's maximum length "
-              "of 20\nglyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
+    EXPECT_EQ(
+        outcome.Output,
+        "ru.po:9: record 155: error: the translation takes 23 bytes, 3 more than the block's maximum length "
+        "of 20\nglyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
     EXPECT_EQ(Workspace::Read(exe), image);
 }
 
@@ -50,7 +54,8 @@ TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
               "glyphary-cli: 2 records written into A.EXE\n");
     const std::string record1 = "Ghbdtn, Vbh!";
     const Bytes record155 = {'X', 'k', 't', 'S', ' ', 0xFA, 12};
-    Bytes expected = GameImage(GameEdition::EditionA, {{1, Bytes(record1.begin(), record1.end())}, {155, record155}});
+    Bytes expected =
+        GameImage(GameEdition::EditionA, {{1, Bytes(record1.begin(), record1.end())}, {155, record155}});
     EXPECT_EQ(Workspace::Read(exe), expected);
 }
 
@@ -97,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"MissingExe", {"list", "GONE.EXE"}, 2, "glyphary-cli: GONE.EXE: no such file"},
         UsageCase{"FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: not a regular file"},
         UsageCase{"MissingPoFile", {"check", "A.EXE", "gone.po"}, 1, "gone.po: cannot read: No such file"},
-        UsageCase{"EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
+        UsageCase{
+            "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
 
 TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {
@@ -116,20 +122,22 @@ TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {
 
 TEST(ListTest, ShowsEveryRecordWithItsPlaceAndUse) {
     const Workspace work;
-    work.Write("ACD.EXE", GameImage(GameEdition::EditionAcd, {{0, {'F', 0x0D, 0x0A, '"', 0x00, 0x00, 0xFB, 0x00}}}));
+    work.Write("ACD.EXE",
+               GameImage(GameEdition::EditionAcd, {{0, {'F', 0x0D, 0x0A, '"', 0x00, 0x00, 0xFB, 0x00}}}));
     const Outcome lines = RunCli(work.PathOf(""), {"list", "ACD.EXE"});
     ASSERT_EQ(lines.Status, 0) << lines.Output;
     EXPECT_EQ(Lines(lines.Output), BlockRowCount);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "  0 0x%05X 1347 1346    8  F<0x0D><0x0A>\"**<0xFB=0>\n",
+    std::array<char, 64> expected{};
+    std::snprintf(expected.data(), expected.size(), "  0 0x%05X 1347 1346    8  F<0x0D><0x0A>\"**<0xFB=0>\n",
                   BlockOffset(0, GameEdition::EditionAcd));
-    EXPECT_EQ(lines.Output.substr(0, lines.Output.find('\n') + 1), expected);
+    EXPECT_EQ(lines.Output.substr(0, lines.Output.find('\n') + 1), expected.data());
 
     const Outcome json = RunCli(work.PathOf(""), {"list", "ACD.EXE", "--json"});
     ASSERT_EQ(json.Status, 0) << json.Output;
     EXPECT_EQ(json.Output.substr(0, json.Output.find('\n', 2) + 1),
               "[\n  {\"record\": 0, \"offset\": " + std::to_string(BlockOffset(0, GameEdition::EditionAcd)) +
-                  ", \"size\": 1347, \"max_length\": 1346, \"used\": 8, \"text\": \"F<0x0D><0x0A>\\\"**<0xFB=0>\"},\n");
+                  ", \"size\": 1347, \"max_length\": 1346, \"used\": 8, \"text\": "
+                  "\"F<0x0D><0x0A>\\\"**<0xFB=0>\"},\n");
     EXPECT_EQ(Lines(json.Output), BlockRowCount + 2);
 }
 

@@ -52,8 +52,8 @@ void ExpectMsgfmtAccepts(const Workspace& work, const std::string& po) {
     if (msgfmt.empty()) {
         GTEST_SKIP() << "msgfmt is not installed";
     }
-    const std::string command = "'" + msgfmt + "' -c --check-format -o /dev/null '" + po + "' 2>'" +
-                                work.PathOf("msgfmt.log") + "'";
+    const std::string command =
+        "'" + msgfmt + "' -c --check-format -o /dev/null '" + po + "' 2>'" + work.PathOf("msgfmt.log") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << Workspace::ReadText(work.PathOf("msgfmt.log"));
     EXPECT_EQ(Workspace::ReadText(work.PathOf("msgfmt.log")), "") << "msgfmt warns";
 }
@@ -71,7 +71,8 @@ void KeepOriginals(const std::string& po) {
 class EditionRoundTripTest : public ::testing::TestWithParam<EditionCase> {
 protected:
     std::vector<std::string> With(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.end(), GetParam().EditionArguments.begin(), GetParam().EditionArguments.end());
+        arguments.insert(arguments.end(), GetParam().EditionArguments.begin(),
+                         GetParam().EditionArguments.end());
         return arguments;
     }
 };
@@ -88,7 +89,8 @@ TEST_P(EditionRoundTripTest, ExportThenImportChangesNoByte) {
     ExpectMsgfmtAccepts(work, work.PathOf("game.po"));
 
     for (const char* layout : {"new", "none"}) {
-        const Outcome imported = RunCli(work.PathOf(""), With({"import", c.FileName, "game.po", "--layout", layout}));
+        const Outcome imported =
+            RunCli(work.PathOf(""), With({"import", c.FileName, "game.po", "--layout", layout}));
         EXPECT_EQ(imported.Status, 0) << imported.Output;
         EXPECT_EQ(imported.Output, "glyphary-cli: every record already holds its text; nothing written to " +
                                        c.FileName + "\n");
@@ -105,8 +107,8 @@ TEST_P(EditionRoundTripTest, TranslationExportedAndImportedIntoTheOriginalGivesT
     work.Write("translated.bin", translated);
     const std::string copy = work.Write("copy-" + c.FileName, original);
 
-    const Outcome exported =
-        RunCli(work.PathOf(""), With({"export", c.FileName, "--translation", "translated.bin", "-o", "ru.po"}));
+    const Outcome exported = RunCli(
+        work.PathOf(""), With({"export", c.FileName, "--translation", "translated.bin", "-o", "ru.po"}));
     ASSERT_EQ(exported.Status, 0) << exported.Output;
     ExpectMsgfmtAccepts(work, work.PathOf("ru.po"));
     const std::string po = Workspace::ReadText(work.PathOf("ru.po"));
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     Editions, EditionRoundTripTest,
     ::testing::Values(EditionCase{"A", "A.EXE", GameEdition::EditionA, {}},
                       EditionCase{"Acd", "ACD.EXE", GameEdition::EditionAcd, {}},
-                      EditionCase{"AcdByOption", "acd-orig.exe", GameEdition::EditionAcd, {"--edition", "acd"}}),
+                      EditionCase{
+                          "AcdByOption", "acd-orig.exe", GameEdition::EditionAcd, {"--edition", "acd"}}),
     [](const ::testing::TestParamInfo<EditionCase>& info) { return info.param.Name; });
 
 TEST(ByteValueTest, EveryByteComesBackFromItsPoTextAndThePoTextHoldsNoControlCharacter) {
@@ -149,7 +152,7 @@ TEST(ByteValueTest, EveryByteComesBackFromItsPoTextAndThePoTextHoldsNoControlCha
         EncodeBlock(ExpandPoMarkers(text.Text), stored);
         const std::uint8_t expected = byte == '*' ? 0x00 : byte;  // the notation shows 0x2A as "*"
         EXPECT_EQ(stored.Data[1], expected) << "byte " << value << " as " << po;
-        EXPECT_EQ(stored.Data[2], byte == 0xFA || byte == 0xFB ? 'k' : 'k') << value;
+        EXPECT_EQ(stored.Data[2], 'k') << value;
     }
 }
 
@@ -170,7 +173,7 @@ TEST(ByteValueTest, ARecordOfEveryByteValueGoesThroughMsgfmtAndBackIntoAnotherFi
     const Outcome imported = RunCli(work.PathOf(""), {"import", "B.EXE", "all.po", "--layout", "none"});
     ASSERT_EQ(imported.Status, 0) << imported.Output;
     Bytes expected = BlockIn(GameImage(GameEdition::EditionA, {{0, all}}), GameEdition::EditionA, 0);
-    expected['*' * 2] = 0x00;
+    expected[std::size_t{'*'} * 2] = 0x00;
     EXPECT_EQ(BlockIn(Workspace::Read(other), GameEdition::EditionA, 0), expected);
 }
 
