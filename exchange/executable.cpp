@@ -1,63 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command line's use of the connection: English messages for its results, the edition override.
+// The command line's use of the connection: its refusals and failures as English messages.
 #include "executable.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
-#include <unistd.h>
-
 namespace glyphary {
+
+namespace {
+
+std::string Records(const std::vector<int>& records) {
+    std::string list;
+    for (const int record : records) {
+        list += (list.empty() ? "" : ", ") + std::to_string(record);
+    }
+    return list;
+}
+
+std::string Refusal(ConnectFailure failure, const std::string& reason) {
+    switch (failure) {
+        case ConnectFailure::NotRegularFile:
+            return "not a regular file";
+        case ConnectFailure::Locked:
+            return "another program holds a lock on the file";
+        case ConnectFailure::Compressed:
+            return "a packed MZ executable: its texts are compressed until the file is unpacked";
+        case ConnectFailure::OutOfMemory:
+            return "out of memory";
+        case ConnectFailure::AlreadyConnected:
+            return "already open";
+        case ConnectFailure::OpenFailed:
+        case ConnectFailure::None:
+            break;
+    }
+    return "cannot open: " + reason;
+}
+
+}  // namespace
 
 const char* EditionName(GameEdition edition) {
     return edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE";
 }
 
 Executable::~Executable() {
-    if (Connection.Connected()) {
-        Connection.DisconnectGameFile();
-    }
-    if (!LinkFolder.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(LinkFolder, ignored);
-    }
+    Connection.DisconnectGameFile();
 }
 
 OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition> edition) {
     OpenOutcome outcome;
     FilePath = path;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        outcome.Error = path + ": no such file";
-        return outcome;
-    }
-    if (!std::filesystem::is_regular_file(path, error)) {
-        outcome.Error = path + ": not a regular file";
-        return outcome;
-    }
-    // The connection takes the edition from the file's name, so a file read at the other edition's
-    // offsets is opened through a link of the right name in a private folder.
-    std::string openPath = path;
-    if (edition.has_value() && *edition != EditionOfFileName(path)) {
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "glyphary-cli-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            error = std::error_code(errno, std::generic_category());
-        } else {
-            LinkFolder = pattern;
-            const std::filesystem::path link = std::filesystem::path(pattern) / EditionName(*edition);
-            std::filesystem::create_symlink(std::filesystem::absolute(path), link, error);
-            openPath = link.string();
-        }
-        if (error) {
-            outcome.Error = path + ": cannot be read as " + EditionName(*edition) + ": " + error.message();
-            return outcome;
-        }
-    }
-    const ConnectResult connected = Connection.ConnectGameFile(openPath);
+    const ConnectResult connected =
+        edition.has_value() ? Connection.ConnectGameFile(path, *edition) : Connection.ConnectGameFile(path);
     if (!connected.Ok) {
-        outcome.Error = path + ": cannot open: " + connected.Error;
+        outcome.Error = path + ": " + Refusal(connected.Failure, connected.Error);
         return outcome;
     }
     if (!connected.ReadError.empty()) {
@@ -65,10 +57,21 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
         Connection.DisconnectGameFile();
         return outcome;
     }
+    if (connected.Unlocked) {
+        outcome.Warnings.push_back(path +
+                                   ": the file system refuses locks; another program's changes are "
+                                   "noticed only before writing");
+    }
     if (connected.ShortRecords > 0) {
         outcome.Warnings.push_back(
             path + ": " + std::to_string(connected.ShortRecords) +
             " records reach past the end of the file; their missing bytes read as zeros");
+    }
+    if (connected.ZeroEndedBlocks < ExpectedZeroEndedBlocks) {
+        outcome.Warnings.push_back(path + ": only " + std::to_string(connected.ZeroEndedBlocks) + " of " +
+                                   std::to_string(BlockRowCount) +
+                                   " blocks end with a zero byte; this may be " +
+                                   "another file, or the other edition (--edition)");
     }
     outcome.Ok = true;
     return outcome;
@@ -76,18 +79,56 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
 
 WriteOutcome Executable::Write() {
     WriteOutcome outcome;
-    const SaveResult saved = Connection.SaveAllBlocks();
-    if (!saved.Ok) {
-        outcome.Error = FilePath + ": ";
-        if (saved.FailedRecord >= 0) {
-            outcome.Error += "writing record " + std::to_string(saved.FailedRecord) + " failed: ";
-        } else {
-            outcome.Error += "writing failed: ";
-        }
-        outcome.Error += saved.Error;
+    DeclineAllQuestions noQuestions;
+    const SaveResult saved = Connection.SaveAllBlocks(noQuestions);
+    outcome.BackupPath = saved.BackupPath;
+    if (!saved.BackupError.empty()) {
+        outcome.BackupWarning = FilePath + ": no backup could be made: " + saved.BackupError;
+    }
+    if (saved.Ok) {
+        outcome.Ok = true;
         return outcome;
     }
-    outcome.Ok = true;
+    const std::string nothing = "; nothing written";
+    std::string& error = outcome.Error;
+    error = FilePath + ": ";
+    switch (saved.Failure) {
+        case SaveFailure::FileGone:
+            error += "the file was deleted or renamed after it was read" + nothing;
+            break;
+        case SaveFailure::ReplacedDeclined:
+        case SaveFailure::ReplacedOpenFailed:
+            error += "the name now belongs to another file than the one that was read" + nothing;
+            break;
+        case SaveFailure::ChangedDeclined:
+            error += "another program changed the file after it was read (";
+            if (!saved.ChangedRecords.empty()) {
+                error += "records " + Records(saved.ChangedRecords);
+                error += saved.FileShorter ? "; " : "";
+            }
+            error += saved.FileShorter ? "the file is shorter" : "";
+            error += ")" + nothing;
+            break;
+        case SaveFailure::Check:
+            error += "the file could not be read back before writing: " + saved.Error + nothing;
+            break;
+        case SaveFailure::Preflight:
+            error += "the file cannot be made long enough for every block: " + saved.Error + nothing;
+            break;
+        case SaveFailure::Write:
+            error += "writing record " + std::to_string(saved.FailedRecord) + " failed: " + saved.Error;
+            error += saved.WrittenRecords.empty()
+                         ? nothing
+                         : "; records written before it: " + Records(saved.WrittenRecords);
+            break;
+        case SaveFailure::Sync:
+            error += "every record was written, but the system did not confirm them on disk: " + saved.Error;
+            break;
+        case SaveFailure::NotConnected:
+        case SaveFailure::None:
+            error += "not open" + nothing;
+            break;
+    }
     return outcome;
 }
 

@@ -43,14 +43,14 @@ public:
     std::span<TextBlock> Blocks() { return Connection.Blocks(); }
     std::span<const TextBlock> Blocks() const { return Connection.Blocks(); }
 
-    // Writes every block back into the file. A file that another program changed since it was opened
-    // is an error: the command line never overwrites another program's changes.
+    // Writes every block back into the file: lock, change check, backup "<path>.bak" before the first
+    // write, checked and synced writes. A file that another program changed since it was read, or that
+    // another file has replaced, is an error: the command line asks nothing and overwrites nothing.
     WriteOutcome Write();
 
 private:
     GameConnection Connection;
     std::string FilePath;
-    std::string LinkFolder;  // a private folder whose link names the file for its edition
 };
 
 // "A.EXE" or "ACD.EXE".

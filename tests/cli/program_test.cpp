@@ -8,7 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
 #include "exchange_fixture.h"
+#include "executable.h"
 
 namespace glyphary {
 namespace {
@@ -51,12 +58,53 @@ TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
     EXPECT_EQ(outcome.Status, 0) << outcome.Output;
     EXPECT_EQ(outcome.Output.substr(outcome.Output.rfind("glyphary-cli:")),
-              "glyphary-cli: 2 records written into A.EXE\n");
+              "glyphary-cli: 2 records written into A.EXE (the file as it was is in A.EXE.bak)\n");
+    EXPECT_EQ(Workspace::Read(work.PathOf("A.EXE.bak")), image);
     const std::string record1 = "Ghbdtn, Vbh!";
     const Bytes record155 = {'X', 'k', 't', 'S', ' ', 0xFA, 12};
     Bytes expected =
         GameImage(GameEdition::EditionA, {{1, Bytes(record1.begin(), record1.end())}, {155, record155}});
     EXPECT_EQ(Workspace::Read(exe), expected);
+}
+
+TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    const int held = ::open(exe.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    ::close(held);
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+}
+
+TEST(ExecutableTest, AFileChangedAfterReadingIsNotOverwritten) {
+    const Workspace work;
+    Bytes image = GameImage(GameEdition::EditionA);
+    const std::string path = work.Write("A.EXE", image);
+    Executable exe;
+    ASSERT_TRUE(exe.Open(path, std::nullopt).Ok);
+    exe.Blocks()[1].Data[0] = 'X';
+
+    image[BlockOffset(5, GameEdition::EditionA)] = 'Y';  // another program's edit
+    {
+        std::fstream other(path, std::ios::binary | std::ios::in | std::ios::out);
+        other.seekp(BlockOffset(5, GameEdition::EditionA));
+        other.put('Y');
+    }
+    const WriteOutcome written = exe.Write();
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Error,
+              path + ": another program changed the file after it was read (records 5); nothing written");
+    EXPECT_EQ(Workspace::Read(path), image);
 }
 
 struct UsageCase {
@@ -99,8 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
         UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
         UsageCase{"TableNeedsALayout", {"table"}, 2, "--layout is required"},
-        UsageCase{"MissingExe", {"list", "GONE.EXE"}, 2, "glyphary-cli: GONE.EXE: no such file"},
-        UsageCase{"FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: not a regular file"},
+        UsageCase{"MissingExe",
+                  {"list", "GONE.EXE"},
+                  2,
+                  "glyphary-cli: GONE.EXE: cannot open: No such file or directory"},
+        UsageCase{"FolderExe",
+                  {"export", "folder.exe"},
+                  2,
+                  "glyphary-cli: folder.exe: cannot open: Is a directory"},
         UsageCase{"MissingPoFile", {"check", "A.EXE", "gone.po"}, 1, "gone.po: cannot read: No such file"},
         UsageCase{
             "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
