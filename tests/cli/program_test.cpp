@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -126,6 +127,7 @@ TEST_P(UsageTest, ExitsWithItsStatus) {
     work.Write("A.EXE", GameImage(GameEdition::EditionA));
     work.WriteText("empty.po", PoFile({}));
     std::filesystem::create_directory(work.PathOf("folder.exe"));
+    ASSERT_EQ(::mkfifo(work.PathOf("pipe.exe").c_str(), 0600), 0);
     const Outcome outcome = RunCli(work.PathOf(""), c.Arguments);
     EXPECT_EQ(outcome.Status, c.Status) << outcome.Output;
     EXPECT_EQ(outcome.Output.substr(0, c.OutputStart.size()), c.OutputStart);
@@ -155,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"export", "folder.exe"},
                   2,
                   "glyphary-cli: folder.exe: cannot open: Is a directory"},
+        UsageCase{"FifoExe", {"list", "pipe.exe"}, 2, "glyphary-cli: pipe.exe: not a regular file"},
         UsageCase{"MissingPoFile", {"check", "A.EXE", "gone.po"}, 1, "gone.po: cannot read: No such file"},
         UsageCase{
             "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
