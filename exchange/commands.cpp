@@ -44,7 +44,11 @@ std::string FileDate(const std::string& path) {
         return {};
     }
     std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &status.st_mtime);
+#else
     gmtime_r(&status.st_mtime, &utc);
+#endif
     std::array<char, 32> buffer{};
     std::strftime(buffer.data(), buffer.size(), "%Y-%m-%d %H:%M+0000", &utc);
     return buffer.data();
