@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "block_table.h"
+#include "po_file.h"
 #include "ratio_table.h"
 #include "synthetic_exe.h"
 
@@ -91,7 +92,8 @@ struct Setup {
         ToTranslated = (Folder.Path() / "to-translated.po").string();
         ToOriginal = (Folder.Path() / "to-original.po").string();
         Exported = (Folder.Path() / "exported.po").string();
-        if (!Run({Cli, "export", Original, "--translation", other, "--layout", "none", "-o", ToTranslated}) ||
+        if (!Run({Cli, "export", Original, "-o", Exported}) ||
+            !Run({Cli, "export", Original, "--translation", other, "--layout", "none", "-o", ToTranslated}) ||
             !Run({Cli, "export", other, "--translation", Original, "--layout", "none", "-o", ToOriginal})) {
             throw std::runtime_error("glyphary-cli could not export the benchmark's PO files");
         }
@@ -112,6 +114,30 @@ void Processes(benchmark::State& state, const std::vector<std::vector<std::strin
             state.SkipWithError("the process failed");
             break;
         }
+    }
+}
+
+// What gettext's library alone takes for the PO file of the export, inside this process: the part of
+// the figures above that no program built on it can avoid.
+void GettextWrite(benchmark::State& state) {
+    const PoReadResult read = ReadPoFile(Given->Exported);
+    if (!read.Ok) {
+        state.SkipWithError("the exported PO file does not read");
+        return;
+    }
+    const std::string path = Given->Exported + ".again";
+    for (auto _ : state) {
+        if (!WritePoFile(read.Catalog, path).empty()) {
+            state.SkipWithError("the PO file could not be written");
+            break;
+        }
+    }
+}
+
+void GettextRead(benchmark::State& state) {
+    for (auto _ : state) {
+        const PoReadResult read = ReadPoFile(Given->Exported);
+        benchmark::DoNotOptimize(read.Catalog.Entries.data());
     }
 }
 
@@ -144,6 +170,8 @@ int main(int argc, char** argv) try {
         std::vector<std::vector<std::string>>{
             {setup.Cli, "check", setup.Original, setup.ToTranslated, "--layout", "none"}})
         ->UseRealTime();
+    benchmark::RegisterBenchmark("GettextWrite", GettextWrite)->UseRealTime();
+    benchmark::RegisterBenchmark("GettextRead", GettextRead)->UseRealTime();
     const Figures figures = RunBenchmarks(argc, argv);
 
     const std::vector<Comparison> table = {
@@ -151,6 +179,10 @@ int main(int argc, char** argv) try {
         {"Import of 156 records, whole process", "Import/real_time", "CliFloor/real_time", 2},
         {"Check of 156 records (no target)", "Check/real_time", "CliFloor/real_time", 0},
         {"Start-up alone, --version (no target)", "CliStart/real_time", "CliFloor/real_time", 0},
+        {"gettext alone: write the exported file, in process", "GettextWrite/real_time", "CliFloor/real_time",
+         0},
+        {"gettext alone: read the exported file, in process", "GettextRead/real_time", "CliFloor/real_time",
+         0},
     };
     PrintRatioTable("glyphary-cli", table, figures);
     return 0;
