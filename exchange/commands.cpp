@@ -86,13 +86,16 @@ std::string JsonString(std::string_view text) {
 }
 
 // Reads the PO file and plans the import; prints the library's messages when it does not parse.
+// `status` is the exit status when there is no plan: a file that does not parse fails the checks, one
+// that cannot be read at all is a file error.
 std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe, LayoutChoice layout,
-                                      std::ostream& err) {
+                                      std::ostream& err, int& status) {
     const PoReadResult read = ReadPoFile(poPath);
     if (!read.Ok) {
         for (const std::string& message : read.Errors) {
-            err << message << '\n';
+            err << (read.Unreadable ? "glyphary-cli: " : "") << message << '\n';
         }
+        status = read.Unreadable ? ExitError : ExitChecksFailed;
         return std::nullopt;
     }
     return PlanImport(read.Catalog, exe.Blocks(), layout);
@@ -195,11 +198,14 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
         return ExitError;
     }
-    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err);
+    int status = ExitOk;
+    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err, status);
     if (!plan.has_value()) {
-        err << "glyphary-cli: " << options.Po << " does not parse; nothing written to " << options.Exe
-            << '\n';
-        return ExitChecksFailed;
+        if (status == ExitChecksFailed) {
+            err << "glyphary-cli: " << options.Po << " does not parse; nothing written to " << options.Exe
+                << '\n';
+        }
+        return status;
     }
     for (const Finding& finding : plan->Findings) {
         err << FormatFinding(options.Po, finding) << '\n';
@@ -245,10 +251,13 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
     if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
         return ExitError;
     }
-    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err);
+    int status = ExitOk;
+    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err, status);
     if (!plan.has_value()) {
-        err << "glyphary-cli: " << options.Po << " does not parse\n";
-        return ExitChecksFailed;
+        if (status == ExitChecksFailed) {
+            err << "glyphary-cli: " << options.Po << " does not parse\n";
+        }
+        return status;
     }
     for (const Finding& finding : plan->Findings) {
         Finding shown = finding;

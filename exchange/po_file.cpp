@@ -118,6 +118,7 @@ PoReadResult ReadPoFile(const std::string& path) {
         std::FILE* probe = std::fopen(path.c_str(), "rb");
         if (probe == nullptr) {
             result.Errors.push_back(path + ": cannot read: " + std::strerror(errno));
+            result.Unreadable = true;
             return result;
         }
         std::fclose(probe);

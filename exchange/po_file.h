@@ -29,6 +29,7 @@ struct PoCatalog {
 
 struct PoReadResult {
     bool Ok = false;
+    bool Unreadable = false;          // the file could not be opened at all: a file error, not a check
     std::vector<std::string> Errors;  // the library's messages, "FILE:LINE: text"
     PoCatalog Catalog;
 };

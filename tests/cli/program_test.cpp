@@ -158,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "glyphary-cli: folder.exe: cannot open: Is a directory"},
         UsageCase{"FifoExe", {"list", "pipe.exe"}, 2, "glyphary-cli: pipe.exe: not a regular file"},
-        UsageCase{"MissingPoFile", {"check", "A.EXE", "gone.po"}, 1, "gone.po: cannot read: No such file"},
+        UsageCase{"MissingPoFile",
+                  {"check", "A.EXE", "gone.po"},
+                  2,
+                  "glyphary-cli: gone.po: cannot read: No such file"},
         UsageCase{
             "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
