@@ -75,9 +75,8 @@ enum class StartKind { Form, Bare, BareEditor };
 
 int StartUp(StartKind kind, int argc, char** argv) {
     if (kind == StartKind::Form) {
-        TApplication application(argc, argv);
         DialogPrompts prompts;
-        application.SetPrompts(&prompts);
+        TApplication application(argc, argv, prompts);
         TForm1 window(prompts);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window)) {
@@ -282,7 +281,8 @@ int Run(int argc, char** argv) {
     }
 
     int appArgc = 1;
-    TApplication application(appArgc, argv);
+    DialogPrompts dialogs;
+    TApplication application(appArgc, argv, dialogs);
     Windows windows;
     Shown = &windows;
     std::printf("record 0 shown: %lld characters; editor %dx%d\n",

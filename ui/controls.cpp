@@ -19,7 +19,6 @@
 #include <string_view>
 
 #include "cp1251.h"
-#include "prompts.h"
 
 namespace glyphary {
 
@@ -635,7 +634,8 @@ bool TOpenDialog::Execute() {
 
 // --- The application -------------------------------------------------------------------------
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv, Prompts& prompts)
+    : QApplication(argc, argv), ErrorPrompts(&prompts) {
     CurrentTitle = QStringToCp1251(applicationName());
 }
 
@@ -666,13 +666,7 @@ void TApplication::SetTitle(const std::string& text) {
 }
 
 void TApplication::ShowException(const QString& message) {
-    const QString caption = Cp1251ToQString(CurrentTitle);
-    if (ErrorPrompts != nullptr) {
-        ErrorPrompts->ShowError(caption, message);
-    } else {
-        DialogPrompts dialogs;
-        dialogs.ShowError(caption, message);
-    }
+    ErrorPrompts->ShowError(Cp1251ToQString(CurrentTitle), message);
 }
 
 TApplication* Application() {

@@ -19,9 +19,9 @@
 #include <QVector>
 #include <QWidget>
 
-namespace glyphary {
+#include "prompts.h"
 
-class Prompts;
+namespace glyphary {
 
 // --- Text crossing ---------------------------------------------------------------------------
 
@@ -240,13 +240,6 @@ private:
 
 // --- The file dialog -------------------------------------------------------------------------
 
-struct OpenDialogSettings {
-    QString Filter;      // "description|pattern"
-    QString DefaultExt;  // added to a name typed without an extension
-    QString FileName;    // proposed name; after a choice, the chosen file's full path
-    QString InitialDir;  // "." is the current folder at the time the dialog runs
-};
-
 class TOpenDialog {
 public:
     explicit TOpenDialog(Prompts& prompts) : Asker(prompts) {}
@@ -266,7 +259,8 @@ private:
 // Shows an exception that escapes an event handler in the error box and lets the window go on.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    // `prompts` shows the error box; it must outlive the application object.
+    TApplication(int& argc, char** argv, Prompts& prompts);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -274,12 +268,15 @@ public:
     void SetTitle(const std::string& text);
     const std::string& Title() const { return CurrentTitle; }
 
-    void SetPrompts(Prompts* prompts) { ErrorPrompts = prompts; }
+    Prompts& CurrentPrompts() const { return *ErrorPrompts; }
+    // Puts `prompts` in the place of the current ones; it must outlive the application object or
+    // be replaced again before it goes.
+    void SetPrompts(Prompts& prompts) { ErrorPrompts = &prompts; }
     void ShowException(const QString& message);
 
 private:
     std::string CurrentTitle;
-    Prompts* ErrorPrompts = nullptr;
+    Prompts* ErrorPrompts;
 };
 
 // The running application object, or nullptr when it is not a TApplication.

@@ -10,7 +10,6 @@
 
 namespace glyphary {
 
-class Prompts;
 class TForm1;
 
 // The one main window, set as soon as it is being built.

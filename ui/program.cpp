@@ -16,10 +16,9 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
     int argc = 1;
     std::array<char*, 2> argv = {name.data(), nullptr};
     try {
-        TApplication application(argc, argv.data());
         DialogPrompts dialogs;
         Prompts& prompts = seams.Dialogs != nullptr ? *seams.Dialogs : dialogs;
-        application.SetPrompts(&prompts);
+        TApplication application(argc, argv.data(), prompts);
         try {
             if (seams.BeforeWindow) {
                 seams.BeforeWindow();

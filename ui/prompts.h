@@ -5,9 +5,15 @@
 
 #include <QString>
 
-#include "controls.h"
-
 namespace glyphary {
+
+// What the file dialog is asked with.
+struct OpenDialogSettings {
+    QString Filter;      // "description|pattern"
+    QString DefaultExt;  // added to a name typed without an extension
+    QString FileName;    // proposed name; after a choice, the chosen file's full path
+    QString InitialDir;  // "." is the current folder at the time the dialog runs
+};
 
 class Prompts {
 public:

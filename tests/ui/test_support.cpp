@@ -28,12 +28,12 @@ bool ScriptedPrompts::AskYesNo(const QString& caption, const QString& question) 
     return !YesNoAnswers.isEmpty() && YesNoAnswers.takeFirst();
 }
 
-Window::Window() {
-    Application()->SetPrompts(&Prompts);
+Window::Window() : PromptsBefore(Application()->CurrentPrompts()) {
+    Application()->SetPrompts(Prompts);
 }
 
 Window::~Window() {
-    Application()->SetPrompts(nullptr);
+    Application()->SetPrompts(PromptsBefore);
     // A confirmed file choice moved the current folder, maybe into a folder about to be removed.
     QDir::setCurrent(QDir::tempPath());
 }

@@ -56,6 +56,9 @@ struct Window {
 
     ScriptedPrompts Prompts;
     TForm1 Form{Prompts};
+
+private:
+    glyphary::Prompts& PromptsBefore;  // the application's, given back when the window goes
 };
 
 // A window shown on the screen, so that clicks land where the user's would.
@@ -149,13 +152,15 @@ QColor MeterColor(const TForm1& form);
 
 }  // namespace glyphary::testing
 
-// A QtTest main whose application object shows handler errors through the window's seam.
-#define GLYPHARY_UI_TEST_MAIN(TestClass)                      \
-    int main(int argc, char** argv) {                         \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) { \
-            qputenv("QT_QPA_PLATFORM", "offscreen");          \
-        }                                                     \
-        glyphary::TApplication application(argc, argv);       \
-        TestClass test;                                       \
-        return QTest::qExec(&test, argc, argv);               \
+// A QtTest main whose application object shows handler errors through the seam of the window in
+// place; outside every window they are answered in code as well, never by a box that waits.
+#define GLYPHARY_UI_TEST_MAIN(TestClass)                                \
+    int main(int argc, char** argv) {                                   \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {           \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                    \
+        }                                                               \
+        glyphary::testing::ScriptedPrompts outsideWindows;              \
+        glyphary::TApplication application(argc, argv, outsideWindows); \
+        TestClass test;                                                 \
+        return QTest::qExec(&test, argc, argv);                         \
     }
