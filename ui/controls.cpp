@@ -639,22 +639,12 @@ TApplication::TApplication(int& argc, char** argv, Prompts& prompts)
     CurrentTitle = QStringToCp1251(applicationName());
 }
 
-namespace {
-
-QString UnknownErrorText() {
-    return QStringLiteral("Неизвестная ошибка.");
-}
-
-}  // namespace
-
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     // The last resort, for what escapes outside the form's handlers.
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowException(UnknownErrorText());
+        ShowCurrentException();
     }
     return true;
 }
@@ -665,7 +655,15 @@ void TApplication::SetTitle(const std::string& text) {
     setApplicationDisplayName(Cp1251ToQString(text));
 }
 
-void TApplication::ShowException(const QString& message) {
+void TApplication::ShowCurrentException() {
+    QString message;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        message = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        message = QStringLiteral("Неизвестная ошибка.");
+    }
     ErrorPrompts->ShowError(Cp1251ToQString(CurrentTitle), message);
 }
 
@@ -682,10 +680,8 @@ bool RunHandler(const std::function<void()>& handler) {
     try {
         handler();
         return true;
-    } catch (const std::exception& error) {
-        application->ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        application->ShowException(UnknownErrorText());
+        application->ShowCurrentException();
     }
     return false;
 }

@@ -272,7 +272,9 @@ public:
     // Puts `prompts` in the place of the current ones; it must outlive the application object or
     // be replaced again before it goes.
     void SetPrompts(Prompts& prompts) { ErrorPrompts = &prompts; }
-    void ShowException(const QString& message);
+    // Shows the exception being handled in the error box: its message, or "Неизвестная ошибка."
+    // for one that is no std::exception. Only for use inside a catch block.
+    void ShowCurrentException();
 
 private:
     std::string CurrentTitle;

@@ -2,7 +2,6 @@
 #include "program.h"
 
 #include <array>
-#include <exception>
 #include <string>
 
 #include "controls.h"
@@ -29,10 +28,8 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
                 seams.WindowShown(form);
             }
             TApplication::exec();
-        } catch (const std::exception& error) {
-            application.ShowException(QString::fromLocal8Bit(error.what()));
         } catch (...) {
-            application.ShowException(QStringLiteral("Неизвестная ошибка."));
+            application.ShowCurrentException();
         }
     } catch (...) {
         // Without an application object there is no error box to show.

@@ -43,6 +43,7 @@ private slots:
     void DisconnectKeepsTitleAndLengths();
     void ClosingWhileConnectedDisconnectsWithoutSaving();
     void ClosingWhileDisconnectedLogsNothing();
+    void ErrorInsideHandlerShowsBoxAndWindowGoesOn_data();
     void ErrorInsideHandlerShowsBoxAndWindowGoesOn();
     void DoubleClickSelectsWholeText();
 };
@@ -407,7 +408,16 @@ void MainWindowTest::ClosingWhileDisconnectedLogsNothing() {
     QVERIFY(form.Log->toPlainText().isEmpty());
 }
 
+void MainWindowTest::ErrorInsideHandlerShowsBoxAndWindowGoesOn_data() {
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("standard exception") << true << QStringLiteral("the dialog broke down");
+    QTest::newRow("anything else thrown") << false << QStringLiteral("Неизвестная ошибка.");
+}
+
 void MainWindowTest::ErrorInsideHandlerShowsBoxAndWindowGoesOn() {
+    QFETCH(bool, standard);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     const QString acd = WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
     Window window;
@@ -417,11 +427,16 @@ void MainWindowTest::ErrorInsideHandlerShowsBoxAndWindowGoesOn() {
     Click(form.Button2);
     const QStringList lines = LogLines(form);
 
-    window.Prompts.BeforeAnswer = [] { throw std::runtime_error("the dialog broke down"); };
+    window.Prompts.BeforeAnswer = [standard] {
+        if (standard) {
+            throw std::runtime_error("the dialog broke down");
+        }
+        throw 42;  // what a handler might meet from code that throws no std::exception
+    };
     Click(form.Button2);
     QCOMPARE(window.Prompts.Errors.size(), 1);
     QCOMPARE(window.Prompts.Errors[0].Caption, QStringLiteral("TES: Arena. {ACD.EXE} Glyphary"));
-    QCOMPARE(window.Prompts.Errors[0].Message, QStringLiteral("the dialog broke down"));
+    QCOMPARE(window.Prompts.Errors[0].Message, message);
     QCOMPARE(LogLines(form), lines);
     QCOMPARE(form.Button2->Tag, 0);
 
