@@ -262,27 +262,10 @@ void TAlignLayout::setGeometry(const QRect& rect) {
             continue;
         }
         const QRect& designed = placed.Designed;
-        const int rightGap = DesignedClient.width() - (designed.x() + designed.width());
         const int bottomGap = DesignedClient.height() - (designed.y() + designed.height());
-        int x = designed.x();
-        int width = designed.width();
-        if ((placed.Anchors & akRight) != 0) {
-            if ((placed.Anchors & akLeft) != 0) {
-                width = rect.width() - rightGap - x;
-            } else {
-                x = rect.width() - rightGap - width;
-            }
-        }
-        int y = designed.y();
-        int height = designed.height();
-        if ((placed.Anchors & akBottom) != 0) {
-            if ((placed.Anchors & akTop) != 0) {
-                height = rect.height() - bottomGap - y;
-            } else {
-                y = rect.height() - bottomGap - height;
-            }
-        }
-        place(placed, QRect(rect.x() + x, rect.y() + y, width, height));
+        const int y =
+            (placed.Anchors & akBottom) != 0 ? rect.height() - bottomGap - designed.height() : designed.y();
+        place(placed, QRect(rect.x() + designed.x(), rect.y() + y, designed.width(), designed.height()));
     }
 }
 
@@ -301,18 +284,11 @@ void TForm::SetCaption(const std::string& text) {
     }
 }
 
-std::string TForm::Caption() const {
-    return QStringToCp1251(windowTitle());
-}
-
 void TForm::SetWindowState(TWindowState state) {
-    Qt::WindowStates flags = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    // Maximised is the one state the window is ever set to; a minimised window comes out of its icon.
     if (state == TWindowState::wsMaximized) {
-        flags |= Qt::WindowMaximized;
-    } else if (state == TWindowState::wsMinimized) {
-        flags |= Qt::WindowMinimized;
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
     }
-    setWindowState(flags);
 }
 
 void TForm::showEvent(QShowEvent* event) {
@@ -346,10 +322,6 @@ TPanel::TPanel(QWidget* parent, Border border, Bevel inner) : QLabel(parent), In
 
 void TPanel::SetCaption(const std::string& text) {
     SetTextIfChanged(*this, Cp1251ToQString(text));
-}
-
-std::string TPanel::Caption() const {
-    return QStringToCp1251(text());
 }
 
 void TPanel::SetFontColor(TColor color) {
@@ -397,10 +369,6 @@ void TButton::SetCaption(const std::string& text) {
     SetTextIfChanged(*this, Cp1251ToQString(text));
 }
 
-std::string TButton::Caption() const {
-    return QStringToCp1251(text());
-}
-
 TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -414,12 +382,6 @@ void TSpeedButton::SetCaption(const std::string& text) {
     SetTextIfChanged(*this, caption);
 }
 
-std::string TSpeedButton::Caption() const {
-    QString caption = text();
-    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return QStringToCp1251(caption);
-}
-
 void TSpeedButton::SetHint(const std::string& text) {
     setToolTip(Cp1251ToQString(text));
 }
@@ -427,7 +389,7 @@ void TSpeedButton::SetHint(const std::string& text) {
 TCheckBox::TCheckBox(QWidget* parent, const std::string& caption)
     : QCheckBox(Cp1251ToQString(caption), parent) {}
 
-TComboBox::TComboBox(QWidget* parent, int itemHeight) : QComboBox(parent), ItemHeight(itemHeight) {
+TComboBox::TComboBox(QWidget* parent, int itemHeight) : QComboBox(parent) {
     setEditable(false);
     setItemDelegate(new FixedHeightDelegate(this, itemHeight));
 }
@@ -441,7 +403,7 @@ void TComboBox::SetItemIndex(int index) {
     setCurrentIndex(index);
 }
 
-TListBox::TListBox(QWidget* parent, int itemHeight) : QListWidget(parent), ItemHeight(itemHeight) {
+TListBox::TListBox(QWidget* parent, int itemHeight) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setUniformItemSizes(true);

@@ -50,12 +50,12 @@ QFont CourierBoldFont();
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+enum TAnchor : unsigned { akLeft = 1, akTop = 2, akBottom = 8 };
 using TAnchors = unsigned;
 
 // Lays out a container's controls by their docking, in the order they were added within each
-// side (top, bottom, left, right, then client); undocked controls keep their designed distance to
-// the edges they are anchored to.
+// side (top, bottom, left, right, then client); undocked controls keep their designed place, and
+// those anchored at the bottom their designed distance to the bottom edge.
 class TAlignLayout : public QLayout {
 public:
     TAlignLayout(QWidget* container, QSize designedClient);
@@ -84,8 +84,8 @@ private:
 
 // --- The window ------------------------------------------------------------------------------
 
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TWindowState { wsMaximized };
+enum class TCloseAction { caNone, caHide };
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -93,7 +93,6 @@ public:
     explicit TForm(QWidget* parent = nullptr);
 
     void SetCaption(const std::string& text);
-    std::string Caption() const;
     void SetWindowState(TWindowState state);
 
 signals:
@@ -116,7 +115,6 @@ public:
     TPanel(QWidget* parent, Border border, Bevel inner);
 
     void SetCaption(const std::string& text);
-    std::string Caption() const;
     void SetFontColor(TColor color);
 
 protected:
@@ -145,7 +143,6 @@ class TButton : public QPushButton {
 public:
     explicit TButton(QWidget* parent);
     void SetCaption(const std::string& text);
-    std::string Caption() const;
 
     std::int32_t Tag = 0;
 };
@@ -155,7 +152,6 @@ class TSpeedButton : public QToolButton {
 public:
     explicit TSpeedButton(QWidget* parent);
     void SetCaption(const std::string& text);
-    std::string Caption() const;
     void SetHint(const std::string& text);
 
     std::int32_t Tag = 0;
@@ -174,9 +170,6 @@ public:
     void AddItem(const std::string& text);
     int ItemIndex() const { return currentIndex(); }
     void SetItemIndex(int index);
-
-private:
-    int ItemHeight;
 };
 
 // A single-selection list. `Click` is raised when the user changes the selected row, never when
@@ -198,7 +191,6 @@ protected:
                                                          const QEvent* event) const override;
 
 private:
-    int ItemHeight;
     bool CodeChanging = false;
 };
 
@@ -215,7 +207,6 @@ public:
     // so the editor lays out and repaints once.
     void ReplaceText(const std::string& text);
     void Clear();
-    void SelectAll() { selectAll(); }
     // Appends one line and scrolls to it.
     void AddLine(const std::string& line);
 

@@ -557,7 +557,7 @@ void TForm1::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/) {
 }
 
 void TForm1::Resource1NameDblClick(QObject* /*Sender*/) {
-    Resource1Name->SelectAll();
+    Resource1Name->selectAll();
 }
 
 }  // namespace glyphary
