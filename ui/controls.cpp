@@ -291,10 +291,25 @@ void TForm::SetWindowState(TWindowState state) {
     }
 }
 
+namespace {
+
+// Whether a window manager may read the size hints: the platforms named here draw their windows
+// themselves, with nobody to read them, and their plug-ins warn at every attempt to pass them on.
+bool PlatformUsesSizeHints() {
+    static const QStringList withoutWindowManager = {QStringLiteral("offscreen"),   QStringLiteral("minimal"),
+                                                     QStringLiteral("minimalegl"),  QStringLiteral("eglfs"),
+                                                     QStringLiteral("linuxfb"),     QStringLiteral("vnc"),
+                                                     QStringLiteral("vkkhrdisplay")};
+    return !withoutWindowManager.contains(QGuiApplication::platformName());
+}
+
+}  // namespace
+
 void TForm::showEvent(QShowEvent* event) {
     // The widget passes its base size and size increment on only when they are set after the
     // window exists; the window manager reads them as the sizes the border may be dragged to.
-    if (QWindow* window = windowHandle(); window != nullptr && sizeIncrement().width() > 0) {
+    if (QWindow* window = windowHandle();
+        window != nullptr && sizeIncrement().width() > 0 && PlatformUsesSizeHints()) {
         window->setBaseSize(baseSize());
         window->setSizeIncrement(sizeIncrement());
     }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
@@ -149,6 +150,8 @@ void MainWindowTest::ControlsKeepTheirNamesFontsAndHints() {
 }
 
 void MainWindowTest::DesignedLayoutWhenRestored() {
+    // A platform without a window manager has no use for size hints and is never handed them.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("propagateSizeHints")));
     Window window;
     TForm1& form = window.Form;
     form.show();
@@ -157,8 +160,12 @@ void MainWindowTest::DesignedLayoutWhenRestored() {
     QTRY_COMPARE(form.size(), QSize(643, 477));
     QCOMPARE(form.pos(), QPoint(282, 133));
     // The window manager learns that the border may only be dragged in steps too large to take.
-    QCOMPARE(form.windowHandle()->baseSize(), QSize(643, 477));
-    QCOMPARE(form.windowHandle()->sizeIncrement(), QSize(10000, 10000));
+    QCOMPARE(form.baseSize(), QSize(643, 477));
+    QCOMPARE(form.sizeIncrement(), QSize(10000, 10000));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QCOMPARE(form.windowHandle()->baseSize(), QSize(643, 477));
+        QCOMPARE(form.windowHandle()->sizeIncrement(), QSize(10000, 10000));
+    }
 
     const QList<std::pair<QWidget*, QRect>> designed = {
         {form.Panel1, {0, 0, 643, 49}},
