@@ -21,12 +21,6 @@ void StoreTypedText(TForm1& form, int record, const QString& text) {
     testing::Click(form.Button13);
 }
 
-QByteArray StoredBytes(std::size_t row, const QByteArray& text) {
-    QByteArray bytes(static_cast<qsizetype>(BlockTable[row].Size), '\0');
-    std::copy_n(text.constData(), std::min(text.size(), bytes.size() - 1), bytes.data());
-    return bytes;
-}
-
 QList<QByteArray> SyntheticRecords() {
     QList<QByteArray> records;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {

@@ -15,9 +15,6 @@ namespace glyphary::faults {
 // Selects `record`, replaces the editor's text by typing `text` and presses "Store block...".
 void StoreTypedText(TForm1& form, int record, const QString& text);
 
-// The Size bytes that storing the plain text `text` leaves in `row`'s block.
-QByteArray StoredBytes(std::size_t row, const QByteArray& text);
-
 // The records of a synthetic executable, in record order.
 QList<QByteArray> SyntheticRecords();
 

@@ -136,8 +136,7 @@ void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock() {
                                                  QStringLiteral("Резервная копия: ") + window.Path + ".bak",
                                                  QStringLiteral("Сохранение завершено.")}));
     QByteArray expected = GameFileBytes(GameEdition::EditionA);
-    QByteArray block(static_cast<qsizetype>(BlockTable[ShortRow].Size), '\0');
-    block.replace(0, stored.size(), stored);
+    const QByteArray block = StoredBytes(ShortRow, stored);
     expected.replace(BlockOffset(ShortRow, GameEdition::EditionA), block.size(), block);
     QCOMPARE(ReadWholeFile(window.Path), expected);
 
@@ -172,8 +171,7 @@ void EditingTest::StoringTheLastRecordKeepsItSelected() {
     Click(form.Button12);
     const QByteArray file = ReadWholeFile(window.Path);
     const auto offset = static_cast<qsizetype>(BlockOffset(155, GameEdition::EditionA));
-    QByteArray block(static_cast<qsizetype>(BlockTable[155].Size), '\0');
-    block.replace(0, 5, "Last\n");
+    const QByteArray block = StoredBytes(155, "Last\n");
     QCOMPARE(file.mid(offset, block.size()), block);
 }
 

@@ -1,6 +1,7 @@
 // What the window tests share: prompts answered in code, synthetic game files, fresh and connected windows.
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QDir>
@@ -106,6 +107,12 @@ QByteArray RecordBytes(std::size_t row) {
 QString ShownText(std::size_t row) {
     const QByteArray bytes = RecordBytes(row);
     return QString::fromLatin1(bytes.left(bytes.size() - 1)).replace(QChar(u'\0'), u'*');
+}
+
+QByteArray StoredBytes(std::size_t row, const QByteArray& text) {
+    QByteArray bytes(static_cast<qsizetype>(BlockTable[row].Size), '\0');
+    std::copy_n(text.constData(), std::min(text.size(), bytes.size() - 1), bytes.data());
+    return bytes;
 }
 
 QByteArray GameFileBytes(GameEdition edition) {

@@ -122,6 +122,9 @@ QByteArray RecordBytes(std::size_t row);
 // RecordBytes(row) as the editor shows it: its zero bytes as "*", its terminator left out.
 QString ShownText(std::size_t row);
 
+// The Size bytes that storing the plain text `text` leaves in `row`'s block.
+QByteArray StoredBytes(std::size_t row, const QByteArray& text);
+
 // A synthetic executable of the window tests: every block's RecordBytes at its offset for `edition`.
 QByteArray GameFileBytes(GameEdition edition);
 
