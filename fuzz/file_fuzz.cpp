@@ -21,13 +21,14 @@
 #include "block_table.h"
 #include "connection.h"
 #include "fuzz_check.h"
+#include "synthetic_exe.h"
 
 using namespace glyphary;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using testkit::Bytes;
 
 // A folder of its own, in memory where there is one, removed when the program ends.
 const fs::path& Folder() {
@@ -76,14 +77,6 @@ Bytes BlockIn(const Bytes& file, std::size_t row, GameEdition edition) {
     return block;
 }
 
-std::uint32_t EndOfBlocks(GameEdition edition) {
-    std::uint32_t end = 0;
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        end = std::max(end, BlockOffset(row, edition) + BlockTable[row].Size);
-    }
-    return end;
-}
-
 // The packed-executable header, written out plainly: MZ, 0 or 1 relocations, entry IP 0x0100 CS 0xFFF0.
 bool LooksPacked(const Bytes& file) {
     return file.size() >= 24 && file[0] == 'M' && file[1] == 'Z' && file[7] == 0 && file[6] <= 1 &&
@@ -107,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = data[0];
     const GameEdition edition = (flags & 1) != 0 ? GameEdition::EditionAcd : GameEdition::EditionA;
     const bool answerYes = (flags & 2) != 0;
-    const std::uint32_t end = EndOfBlocks(edition);
+    const std::uint32_t end = testkit::BlocksEnd(edition);
     const std::size_t length = (data[1] | (data[2] << 8) | (data[3] << 16)) % (end + 512);
     const std::uint8_t* pattern = data + 4;
     const std::size_t patternSize = size - 4;

@@ -18,16 +18,13 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
+#include "immutable_file.h"
+#include "small_mount.h"
 #include "synthetic_exe.h"
 #include "test_support.h"
 
@@ -166,6 +163,10 @@ struct RefusedCase {
     const char* Path;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.Name << ": " << c.Path;
+}
+
 class DeviceTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(DeviceTest, AnythingButARegularFileIsRefused) {
@@ -201,6 +202,10 @@ struct HeaderCase {
     std::string Header;  // the file's first bytes
     bool Refused;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) {
+    *out << c.Name << ": " << Hex(c.Header, ShownBytes) << (c.Refused ? " refused" : " taken");
+}
 
 class HeaderTest : public SafeSaveTest, public testing::WithParamInterface<HeaderCase> {};
 
@@ -518,30 +523,9 @@ TEST_F(SafeSaveTest, AFileSizeLimitInsideTheBlocksWritesNoBlockAtAll) {
     }
 }
 
-// A small memory file system of its own, for a device that really runs out of room.
-class SmallMount {
-public:
-    explicit SmallMount(fs::path at) : At(std::move(at)) {
-        fs::create_directory(At);
-        Mounted = mount("glyphary-test", At.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~SmallMount() {
-        if (Mounted) {
-            umount2(At.c_str(), MNT_DETACH);
-        }
-    }
-    SmallMount(const SmallMount&) = delete;
-    SmallMount& operator=(const SmallMount&) = delete;
-
-    bool Mounted = false;
-
-private:
-    fs::path At;
-};
-
 TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
-    const SmallMount device(Folder.Path() / "small");
-    if (!device.Mounted) {
+    const testkit::SmallMount device((Folder.Path() / "small").string());
+    if (!device.Holds()) {
         GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
     }
     // The file is long enough, but the stretch after record 70 is a hole that needs room to be written.
@@ -616,33 +600,22 @@ TEST_F(SafeSaveTest, TheFirstSaveMakesTheBackupAndNoSaveReplacesOne) {
 }
 
 TEST_F(SafeSaveTest, ABackupThatCannotBeMadeDoesNotStopTheSave) {
-#ifdef __linux__
     Connect();
     const Bytes edited = Edit(1, "EDIT", Image);
     // A folder no one may add a file to, not even root; the file in it can still be written.
-    const int folder = open(Folder.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    int flags = 0;
-    const bool immutable = ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
-                           (flags |= FS_IMMUTABLE_FL, ioctl(folder, FS_IOC_SETFLAGS, &flags) == 0);
     SaveResult saved;
-    if (immutable) {
+    {
+        const testkit::ImmutableFile folder(Folder.Path().string());
+        if (!folder.Holds()) {
+            GTEST_SKIP() << "the immutable attribute cannot be set here";
+        }
         saved = Connection.SaveAllBlocks(Questions);
-        flags &= ~FS_IMMUTABLE_FL;
-        ioctl(folder, FS_IOC_SETFLAGS, &flags);
-    }
-    close(folder);
-    if (!immutable) {
-        GTEST_SKIP() << "the immutable attribute cannot be set here";
     }
     EXPECT_TRUE(saved.Ok) << saved.Error;
     EXPECT_EQ(saved.BackupPath, "");
     EXPECT_EQ(saved.BackupError, std::strerror(EPERM));
     EXPECT_FALSE(fs::exists(Backup()));
     EXPECT_EQ(ReadFile(Path), edited);
-#else
-    GTEST_SKIP() << "needs the immutable attribute";
-#endif
 }
 
 // ---- Running out of memory ---------------------------------------------------------------------

@@ -8,10 +8,10 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "fault_support.h"
+#include "small_mount.h"
 
 using namespace glyphary;
 using namespace glyphary::faults;
@@ -31,27 +31,6 @@ void WriteInto(const QString& path, qint64 offset, const QByteArray& bytes) {
     QVERIFY(file.seek(offset));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// A small memory file system of its own, for a device that really runs out of room.
-class SmallMount {
-public:
-    explicit SmallMount(const QString& at) : At(QFile::encodeName(at)) {
-        QDir().mkpath(at);
-        Mounted = mount("glyphary-test", At.constData(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~SmallMount() {
-        if (Mounted) {
-            umount2(At.constData(), MNT_DETACH);
-        }
-    }
-    SmallMount(const SmallMount&) = delete;
-    SmallMount& operator=(const SmallMount&) = delete;
-
-    bool Mounted = false;
-
-private:
-    QByteArray At;
-};
 
 }  // namespace
 
@@ -271,8 +250,8 @@ void SafeWriteFaultsTest::ExistingBackupIsKept() {
 void SafeWriteFaultsTest::HalfWayFailureNamesTheRecordsWritten() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("small"));
-    const SmallMount device(folder);
-    if (!device.Mounted) {
+    const testkit::SmallMount device(QFile::encodeName(folder).toStdString());
+    if (!device.Holds()) {
         QSKIP("cannot mount a file system here");
     }
     // The file is long enough, but from record 100 on its blocks lie in a hole that needs room to be
