@@ -134,8 +134,9 @@ if command -v lintian >/dev/null; then
   echo "lintian:"
   lintian --fail-on error --display-info "$deb" 2>&1 | grep -v '^running with root privileges' \
     | tee "$work/lintian.log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"
-  grep -q '^E: ' "$work/lintian.log" && fail "lintian reports errors"
+  if [ "${PIPESTATUS[0]}" -ne 0 ] || grep -q '^E: ' "$work/lintian.log"; then
+    fail "lintian reports errors"
+  fi
 else
   fail "lintian is not installed"
 fi
