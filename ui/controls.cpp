@@ -84,7 +84,8 @@ public:
     }
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value || (kind == QAccessible::Name && widget()->accessibleName().isEmpty())) {
+        if (kind == QAccessible::Value ||
+            (kind == QAccessible::Name && widget()->accessibleName().isEmpty())) {
             return Caption();
         }
         return QAccessibleWidget::text(kind);
@@ -122,7 +123,9 @@ public:
     }
 
 private:
-    bool IsGroup() const { return widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr; }
+    bool IsGroup() const {
+        return widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    }
     QString Caption() const { return static_cast<const TPanel*>(widget())->text(); }
 };
 
