@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install rules and the Debian package: the two programs, their manual pages, the desktop entry, the
 # icon in three sizes, the AppStream metainfo, the copyright file and the changelog.
 include(GNUInstallDirs)

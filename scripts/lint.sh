@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lint: the licence header of every source, clang-format on every source of ours, clang-tidy on our
 # own .cpp files. Fails on any finding and ends with a count of findings per file and check.
 # Usage: scripts/lint.sh <build folder with compile_commands.json>   (JOBS=n sets the parallelism, 4)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin toolkit layer: event rules, placement and code page 1251 crossing over Qt widgets.
 #include "controls.h"
 

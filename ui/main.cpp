@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit Main: builds the main window and binds its events to the connection, the notation and the layouts.
 #include "main.h"
 

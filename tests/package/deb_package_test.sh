@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree, unpacks it into a temporary folder, checks what it
 # holds, starts the unpacked window program on the offscreen platform to see that it stays up, and runs
 # the unpacked command-line program.

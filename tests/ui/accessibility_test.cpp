@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader learns of the window: the role, name and description of every control, and
 // the numbers of the length boxes as their text.
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit layer: code page 1251 crossing and the event rules the handlers rely on.
 #include <QApplication>
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start and end: the message loop, start-up errors, errors inside handlers, exit code.
 #include <stdexcept>
 
