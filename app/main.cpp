@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The glyphary program: starts the editor.
 #include "program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the core against floors on the same bytes: connect, save all, and the text operations.
 #include <fcntl.h>
 #include <unistd.h>

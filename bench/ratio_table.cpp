@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures against floors measured in the same run, and the table of ratios.
 #include "ratio_table.h"
 

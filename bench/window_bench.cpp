@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the window on the offscreen platform, each against a bare Qt Widgets floor: start-up
 // and peak memory (each start in a process of its own), showing record 0, and one typed character.
 #include <spawn.h>

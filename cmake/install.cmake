@@ -1,5 +1,6 @@
-# Install rules and the Debian package: the two programs, their manual pages, the desktop entry and
-# the icon in three sizes.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Install rules and the Debian package: the two programs, their manual pages, the desktop entry, the
+# icon in three sizes, the AppStream metainfo, the copyright file and the changelog.
 include(GNUInstallDirs)
 
 set(GLYPHARY_DATA_DIR "${CMAKE_CURRENT_LIST_DIR}/../data")
@@ -29,6 +30,22 @@ install(FILES "${GLYPHARY_DATA_DIR}/icons/glyphary-256.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps" RENAME glyphary.png)
 install(FILES "${GLYPHARY_DATA_DIR}/icons/glyphary.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# What software centres show of the program, and the licence terms in the form Debian reads them.
+install(FILES "${GLYPHARY_DATA_DIR}/org.example.glyphary.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${GLYPHARY_DATA_DIR}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+
+# The changelog goes in compressed, as Debian's tools look for it, with no time stamp in the gzip
+# header so that two builds of the same sources give the same package.
+find_program(GLYPHARY_GZIP gzip REQUIRED)
+set(glyphary_changelog "${CMAKE_BINARY_DIR}/changelog.gz")
+add_custom_command(OUTPUT "${glyphary_changelog}"
+                   COMMAND "${CMAKE_COMMAND}" -E copy "${GLYPHARY_DATA_DIR}/changelog" "${CMAKE_BINARY_DIR}/changelog"
+                   COMMAND "${GLYPHARY_GZIP}" -n -9 -f "${CMAKE_BINARY_DIR}/changelog"
+                   DEPENDS "${GLYPHARY_DATA_DIR}/changelog"
+                   VERBATIM)
+add_custom_target(glyphary_changelog ALL DEPENDS "${glyphary_changelog}")
+install(FILES "${glyphary_changelog}" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # Debian package. Its dependencies are read off the linked libraries by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_GENERATOR "DEB")
@@ -43,6 +60,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "editors")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The standard dialogs read Qt's Russian translation; the libraries above do not bring it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 # CPack puts the summary above this text and indents it as dpkg wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "The DOS game TES: Arena keeps 156 of its texts as fixed-size byte blocks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in table of where each of the 156 text blocks lies in A.EXE and ACD.EXE.
 #include "block_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the 156 text blocks lie in the two editions of the game executable.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection to a game executable: open for update under a lock, load every block, write them back
 // after checking that the file is still the one loaded, close.
 #include "connection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection to one open game executable: its stream, the 156 loaded blocks, load and save.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 1251 <-> Unicode: a fixed table for the upper half, ASCII as itself.
 #include "cp1251.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 1251 <-> Unicode, one byte per character both ways.
 #pragma once
 

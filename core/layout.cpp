@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new and the old keyboard layout, and the conversion between Russian letters and game codes.
 #include "layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two keyboard layouts that pair Russian letters with the game's ASCII codes, and the conversion.
 #pragma once
 

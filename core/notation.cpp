@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marker notation: decoding a block for display, encoding typed text back, and counting it.
 #include "notation.h"
 

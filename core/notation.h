@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marker notation in which a block is shown and typed: "<0x0D>", "*", "<0xFA=12>".
 #pragma once
 

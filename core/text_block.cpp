@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Allocation of a block's buffer, empty or copied from bytes.
 #include "text_block.h"
 

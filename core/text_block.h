@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One loaded block: an owned buffer of exactly Size bytes and where it lives in the file.
 #pragma once
 

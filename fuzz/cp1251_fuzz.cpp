@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the code page 1251 conversion in both directions.
 //
 // Input: one mode byte, then the rest. With bit 0 of the mode clear the rest is code page 1251 text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the connection on whole files: connect to any image, maybe edit, maybe let another
 // program change or cut the file, save, and check every byte of the file afterwards.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Invariant checks for the fuzz targets: a broken invariant aborts, so libFuzzer keeps the input.
 #pragma once
 

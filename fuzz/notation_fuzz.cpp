@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the marker notation: DecodeBlock, EncodeBlock, EncodedLength and StoreBlockText.
 //
 // Input: two bytes of block size (2 to 2048), one mode byte, then the rest. With bit 0 of the mode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over saved inputs (files, or every file of a folder), for builds without libFuzzer.
 #include <algorithm>
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for Transliterate in both layouts and both directions.
 //
 // Input: one mode byte, then the text. Bit 0 of the mode picks the old layout, bit 1 turns each byte

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (bench preset, optimised) and runs them: the core, glyphary-cli as whole
 # processes, and the window; ends with every ratio against its floor. Arguments go to each benchmark
 # program (Google Benchmark flags, e.g. --benchmark_filter=Save).

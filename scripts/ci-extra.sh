@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The CI steps after the README's test command: the whole suite under the sanitizers, the fuzzers
 # for a bounded time, and the lint. Every step runs; the first that fails ends the run with its name.
 set -euo pipefail

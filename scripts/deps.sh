@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages a task needs, only those missing: deps.sh run|test|bench|shots
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev fonts-liberation2 libcli11-dev libgettextpo-dev help2man)
+build=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-liberation2 libcli11-dev libgettextpo-dev
+       help2man)
 test=(libgtest-dev libgmock-dev googletest clang libclang-rt-14-dev clang-format clang-tidy
-      desktop-file-utils dpkg-dev file libbenchmark-dev gettext)
+      desktop-file-utils dpkg-dev file libbenchmark-dev gettext appstream lintian)
 bench=(libbenchmark-dev)
 shots=(xvfb xauth openbox xdotool imagemagick x11-utils wmctrl fonts-liberation2)
 

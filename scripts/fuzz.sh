@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (fuzz preset, clang) and runs each of them, in one of two modes:
 #
 #   fuzz.sh [SECONDS]                      each target for SECONDS (default 60, or

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Lint: clang-format on every source of ours, clang-tidy on our own .cpp files. Fails on any finding
-# and ends with a count of findings per file and check.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Lint: the licence header of every source, clang-format on every source of ours, clang-tidy on our
+# own .cpp files. Fails on any finding and ends with a count of findings per file and check.
 # Usage: scripts/lint.sh <build folder with compile_commands.json>   (JOBS=n sets the parallelism, 4)
 set -euo pipefail
 
@@ -48,6 +49,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+
+echo "== licence headers"
+"$root/scripts/check-license-headers.sh" "$root" || status=1
 
 echo "== clang-format ($format), ${#sources[@]} files"
 : >"$work/format.log"

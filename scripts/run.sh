@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the editor and glyphary-cli (installing what is missing) and starts the editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin toolkit layer: event rules, placement and code page 1251 crossing over Qt widgets.
 #include "controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -67,6 +70,86 @@ void SetBackground(QWidget* widget, QPalette::ColorRole role, TColor color) {
     QPalette palette = widget->palette();
     palette.setColor(role, ColorOf(color));
     widget->setPalette(palette);
+}
+
+// What a screen reader learns of a panel. One that holds controls groups them; one that holds none is
+// a box showing its caption, a number for the length boxes: the box is named by its accessible name
+// (the label beside it), and its caption is readable as its text.
+class PanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit PanelAccessible(TPanel* panel) : QAccessibleWidget(panel) {}
+
+    QAccessible::Role role() const override {
+        return IsGroup() ? QAccessible::Pane : QAccessible::StaticText;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value ||
+            (kind == QAccessible::Name && widget()->accessibleName().isEmpty())) {
+            return Caption();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType kind) override {
+        if (kind == QAccessible::TextInterface && !IsGroup()) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(kind);
+    }
+
+    // The caption can be read, not selected or edited.
+    void selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
+    void removeSelection(int /*selectionIndex*/) override {}
+    void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int /*position*/) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return Caption().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(Caption().size()); }
+    QRect characterRect(int /*offset*/) const override { return {}; }
+    int offsetAtPoint(const QPoint& /*point*/) const override { return -1; }
+    void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
+    QString attributes(int /*offset*/, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    bool IsGroup() const {
+        return widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+    }
+    QString Caption() const { return static_cast<const TPanel*>(widget())->text(); }
+};
+
+// The window and the separator are plain widgets to the toolkit, which would report them as mere
+// fillers; a screen reader has to know the window as a frame with its title, the bevel as a line.
+QAccessibleInterface* ControlAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object); form != nullptr && form->isWindow()) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    if (auto* bevel = dynamic_cast<TBevel*>(object)) {
+        return new QAccessibleWidget(bevel, QAccessible::Separator);
+    }
+    if (auto* panel = dynamic_cast<TPanel*>(object)) {
+        return new PanelAccessible(panel);
+    }
+    return nullptr;
+}
+
+void InstallAccessibleControls() {
+    static const bool installed = [] {
+        QAccessible::installFactory(ControlAccessible);
+        return true;
+    }();
+    (void)installed;
 }
 
 }  // namespace
@@ -272,6 +355,7 @@ void TAlignLayout::setGeometry(const QRect& rect) {
 // --- The window ------------------------------------------------------------------------------
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleControls();
     setAutoFillBackground(true);
     SetBackground(this, QPalette::Window, TColor::clBtnFace);
     setFont(WindowFont());
@@ -336,7 +420,13 @@ TPanel::TPanel(QWidget* parent, Border border, Bevel inner) : QLabel(parent), In
 }
 
 void TPanel::SetCaption(const std::string& text) {
+    const QString old = this->text();
     SetTextIfChanged(*this, Cp1251ToQString(text));
+    // A named box keeps its name when its number changes: tell a screen reader that its text did.
+    if (old != this->text() && !accessibleName().isEmpty()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, this->text());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TPanel::SetFontColor(TColor color) {
@@ -399,6 +489,7 @@ void TSpeedButton::SetCaption(const std::string& text) {
 
 void TSpeedButton::SetHint(const std::string& text) {
     setToolTip(Cp1251ToQString(text));
+    setAccessibleDescription(toolTip());
 }
 
 TCheckBox::TCheckBox(QWidget* parent, const std::string& caption)
@@ -423,6 +514,10 @@ TListBox::TListBox(QWidget* parent, int itemHeight) : QListWidget(parent) {
     setSortingEnabled(false);
     setUniformItemSizes(true);
     setItemDelegate(new FixedHeightDelegate(this, itemHeight));
+    // A label wider than the list is cut at its edge: no ellipsis, and no horizontal scroll bar that
+    // would cover the last row.
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetBackground(this, QPalette::Base, TColor::clMenu);
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
         if (!CodeChanging) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin toolkit layer: window controls with the event rules and code page 1251 texts the form relies on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit Main: builds the main window and binds its events to the connection, the notation and the layouts.
 #include "main.h"
 
@@ -186,6 +187,13 @@ Control* Named(Control* control, const char* name) {
     return control;
 }
 
+// What a screen reader calls a control that has no caption of its own to be called by.
+template <typename Control>
+Control* Spoken(Control* control, std::u16string_view name) {
+    control->setAccessibleName(QString::fromStdU16String(std::u16string(name)));
+    return control;
+}
+
 // Runs `handler` with `source` as its sender whenever `source` raises `event`.
 template <typename Source, typename Event>
 void Bind(TForm1* form, Source* source, Event event, void (TForm1::*handler)(QObject* /*Sender*/)) {
@@ -202,7 +210,8 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     const QFont courier = CourierBoldFont();
     auto* formLayout = new TAlignLayout(this, QSize(643, 477));
 
-    Panel1 = Named(new TPanel(this, TPanel::Border::bsNone, TPanel::Bevel::bvNone), "Panel1");
+    Panel1 = Spoken(Named(new TPanel(this, TPanel::Border::bsNone, TPanel::Bevel::bvNone), "Panel1"),
+                    u"Панель подключения");
     formLayout->AddControl(Panel1, TAlign::alTop, QRect(0, 0, 643, 49));
 
     Button2 = Named(new TButton(Panel1), "Button2");
@@ -212,10 +221,10 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     FixBox = Named(new TCheckBox(Panel1, Ansi(u"показывать в русской раскладке")), "FixBox");
     FixBox->setGeometry(228, 4, 193, 15);
 
-    Bevel1 = Named(new TBevel(this), "Bevel1");
+    Bevel1 = Spoken(Named(new TBevel(this), "Bevel1"), u"Разделитель");
     formLayout->AddControl(Bevel1, TAlign::alTop, QRect(0, 49, 643, 3));
 
-    Log = Named(new TMemo(this), "Log");
+    Log = Spoken(Named(new TMemo(this), "Log"), u"Журнал");
     Log->setReadOnly(true);
     // A click may still focus the log to select and copy lines; Tab passes it by.
     Log->setFocusPolicy(Qt::ClickFocus);
@@ -227,10 +236,11 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     OpenDialog->Settings.FileName = QStringLiteral("A");
     OpenDialog->Settings.InitialDir = QStringLiteral(".");
 
-    ListBox1 = Named(new TListBox(this, ItemHeight), "ListBox1");
+    ListBox1 = Spoken(Named(new TListBox(this, ItemHeight), "ListBox1"), u"Записи");
     formLayout->AddControl(ListBox1, TAlign::alLeft, QRect(0, 52, 200, 336));
 
-    Panel4 = Named(new TPanel(this, TPanel::Border::bsSingle, TPanel::Bevel::bvRaised), "Panel4");
+    Panel4 = Spoken(Named(new TPanel(this, TPanel::Border::bsSingle, TPanel::Bevel::bvRaised), "Panel4"),
+                    u"Панель инструментов");
     formLayout->AddControl(Panel4, TAlign::alRight, QRect(538, 52, 105, 336));
     auto* toolLayout = new TAlignLayout(Panel4, QSize(101, 332));
     const TAnchors bottom = akLeft | akBottom;
@@ -259,17 +269,21 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
 
     Resource1MaxSize =
         Named(new TPanel(Panel4, TPanel::Border::bsSingle, TPanel::Bevel::bvNone), "Resource1MaxSize");
+    Spoken(Resource1MaxSize, u"макс. длина");
+    Label1->setBuddy(Resource1MaxSize);
     Resource1MaxSize->setFont(courier);
     Resource1MaxSize->SetFontColor(TColor::clWindowText);
     toolLayout->AddControl(Resource1MaxSize, TAlign::alNone, QRect(3, 304, 95, 24), bottom);
 
     Resource1Size =
         Named(new TPanel(Panel4, TPanel::Border::bsSingle, TPanel::Bevel::bvNone), "Resource1Size");
+    Spoken(Resource1Size, u"длина блока");
+    Label2->setBuddy(Resource1Size);
     Resource1Size->setFont(courier);
     Resource1Size->SetFontColor(TColor::clWindowText);
     toolLayout->AddControl(Resource1Size, TAlign::alNone, QRect(3, 264, 95, 24), bottom);
 
-    Resource1Name = Named(new TMemo(this), "Resource1Name");
+    Resource1Name = Spoken(Named(new TMemo(this), "Resource1Name"), u"Текст записи");
     Resource1Name->setFont(courier);
     {
         QPalette palette = Resource1Name->palette();
@@ -283,7 +297,8 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     SpeedButton1->SetHint(translitHint);
     toolLayout->AddControl(SpeedButton1, TAlign::alNone, QRect(3, 225, 95, 25), bottom);
 
-    cbTranslit = Named(new TComboBox(Panel1, ItemHeight), "cbTranslit");
+    // Qt names a pick-only list on Linux by its shown item and this name elsewhere.
+    cbTranslit = Spoken(Named(new TComboBox(Panel1, ItemHeight), "cbTranslit"), u"Раскладка");
     cbTranslit->setGeometry(228, 21, 189, 21);
     cbTranslit->AddItem(Ansi(u"Новая раскладка"));
     cbTranslit->AddItem(Ansi(u"Старая раскладка"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit Main: the editor's one window TForm1, its controls and its event handlers.
 #pragma once
 

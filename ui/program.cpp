@@ -1,14 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start and end: the application object, the main window and the message loop.
 #include "program.h"
 
 #include <array>
+#include <memory>
 #include <string>
+
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "controls.h"
 #include "main.h"
 #include "prompts.h"
 
 namespace glyphary {
+
+bool InstallDialogTranslation(const QString& folder) {
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
+        return false;
+    }
+    QCoreApplication::installTranslator(translator.release());
+    return true;
+}
 
 int RunProgram(const char* programPath, const ProgramSeams& seams) {
     std::string name = programPath != nullptr ? programPath : "glyphary";
@@ -18,6 +32,9 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
         DialogPrompts dialogs;
         Prompts& prompts = seams.Dialogs != nullptr ? *seams.Dialogs : dialogs;
         TApplication application(argc, argv.data(), prompts);
+        InstallDialogTranslation(seams.TranslationsFolder.isEmpty()
+                                     ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                     : seams.TranslationsFolder);
         try {
             if (seams.BeforeWindow) {
                 seams.BeforeWindow();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialog, the error box and the question box that the running program shows.
 #include "prompts.h"
 

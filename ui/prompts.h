@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window asks of the user, so that tests can answer in its place.
 #pragma once
 

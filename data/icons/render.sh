@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program icon's PNGs from glyphary.svg: 256 x 256 in full colour, 32 x 32 in 16 colours.
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick; the PNGs are committed, so a build never runs this.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Properties of the built-in block table that a mistyped row would break.
 #include "block_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection on small synthetic executables: loading, labels, saving in place, and every refusal.
 #include "connection.h"
 

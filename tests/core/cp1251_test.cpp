@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 1251 <-> Unicode over the whole range of both sides.
 #include "cp1251.h"
 

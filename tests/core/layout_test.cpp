@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two layouts' data, and Transliterate against the cases and a plain reference scan.
 #include "layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marker notation: display, store and meter, on the cases that matter and on generated texts.
 #include "notation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving that cannot hurt the user's file: refused files, the lock, a replaced or changed file, the
 // room check before the first write, a write that fails half-way, the backup, and memory running out.
 #include "connection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fault tests share: records stored by typing, files rebuilt from records, whole-window checks.
 #include "fault_support.h"
 

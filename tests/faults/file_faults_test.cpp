@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults of the game file as the user meets them in the window: refused opens, short, cut and deleted
 // files, a full device, and a save that fails until its cause is lifted.
 #include <cerrno>

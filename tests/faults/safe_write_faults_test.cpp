@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that could hurt the user's file, as the user meets them in the window: a second window on the
 // same file, a file replaced or changed behind the window's back, a packed or wrong executable, an
 // existing backup, and a device that runs out of room half-way through a save.

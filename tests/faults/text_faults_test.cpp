@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text the editor cannot hold as typed: a pasted megabyte, and characters that code page 1251 lacks.
 #include <QClipboard>
 

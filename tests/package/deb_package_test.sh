@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build tree, unpacks it into a temporary folder, checks what it
 # holds, starts the unpacked window program on the offscreen platform to see that it stays up, and runs
 # the unpacked command-line program.
@@ -53,7 +54,8 @@ esac
 depends=$(field Depends)
 echo "depends: $depends"
 depends_names=$(awk -F'[,|]' '{ for (i = 1; i <= NF; i++) { split($i, w, " "); print w[1] } }' <<<"$depends")
-for lib in libqt6widgets6 libgettextpo0 libstdc++6 libc6; do
+# The standard dialogs speak Russian through Qt's translations, which no linked library brings.
+for lib in libqt6widgets6 libgettextpo0 libstdc++6 libc6 qt6-translations-l10n; do
   grep -Fqx "$lib" <<<"$depends_names" || fail "Depends does not name $lib: '$depends'"
 done
 
@@ -93,6 +95,51 @@ if [ -f "$desktop" ]; then
   # The entry must start the packaged program by its plain name and find the packaged icon.
   grep -qx 'Exec=glyphary' "$desktop" || fail "the desktop entry's Exec is not 'glyphary'"
   grep -qx 'Icon=glyphary' "$desktop" || fail "the desktop entry's Icon is not 'glyphary'"
+fi
+
+# Software centres: the metainfo validates offline and launches the packaged desktop entry.
+metainfo="$root/usr/share/metainfo/org.example.glyphary.metainfo.xml"
+if ! [ -f "$metainfo" ]; then
+  fail "usr/share/metainfo/org.example.glyphary.metainfo.xml is missing"
+elif ! command -v appstreamcli >/dev/null; then
+  fail "appstreamcli is not installed (appstream)"
+else
+  appstreamcli validate --no-net "$metainfo" || fail "the metainfo does not validate"
+  launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+  [ -f "$root/usr/share/applications/$launchable" ] ||
+    fail "the metainfo launches '$launchable', which the package does not hold"
+  for tag in '<summary xml:lang="ru">' '<p xml:lang="ru">' '<project_license>GPL-3.0-or-later<' \
+             '<content_rating ' '<screenshot '; do
+    grep -qF "$tag" "$metainfo" || fail "the metainfo has no $tag"
+  done
+fi
+
+# The licence as Debian reads it, and a changelog for the version being packaged.
+copyright="$root/usr/share/doc/glyphary/copyright"
+if ! [ -f "$copyright" ]; then
+  fail "usr/share/doc/glyphary/copyright is missing"
+else
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx 'License: GPL-3.0-or-later' "$copyright" || fail "the copyright file does not name GPL-3.0-or-later"
+fi
+changelog="$root/usr/share/doc/glyphary/changelog.gz"
+if ! [ -f "$changelog" ]; then
+  fail "usr/share/doc/glyphary/changelog.gz is missing"
+elif ! gzip -dc "$changelog" | head -n 1 | grep -qF "glyphary ($(field Version))"; then
+  fail "the changelog's newest entry is not version $(field Version)"
+fi
+
+# Debian's own check of the package: no error. Its other findings are shown.
+if command -v lintian >/dev/null; then
+  echo "lintian:"
+  lintian --fail-on error --display-info "$deb" 2>&1 | grep -v '^running with root privileges' \
+    | tee "$work/lintian.log"
+  if [ "${PIPESTATUS[0]}" -ne 0 ] || grep -q '^E: ' "$work/lintian.log"; then
+    fail "lintian reports errors"
+  fi
+else
+  fail "lintian is not installed"
 fi
 
 if [ -x "$bin" ]; then

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -144,11 +146,27 @@ std::string RepeatedText(const std::string& text, std::size_t size) {
 }
 
 TempFolder::TempFolder() {
+#ifdef _WIN32
+    // Windows has no mkdtemp: fresh random names until one is created, which no one else can have made.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && FolderPath.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("glyphary-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            FolderPath = candidate;
+        }
+    }
+    if (FolderPath.empty()) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "glyphary-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     }
     FolderPath = pattern;
+#endif
 }
 
 TempFolder::~TempFolder() {

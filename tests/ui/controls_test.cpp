@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit layer: code page 1251 crossing and the event rules the handlers rely on.
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringDecoder>
 
@@ -34,6 +36,7 @@ private slots:
     void EditorChangeFiresOnlyForRealChanges();
     void ListSelectionFromCodeFiresNothing();
     void ComboSelectionFromCodeFiresNothing();
+    void WideLabelsAreCutAtTheListEdge();
 };
 
 void ControlsTest::CrossingAgreesWithTheSystemCodecOnEveryByte() {
@@ -180,4 +183,35 @@ void ControlsTest::ComboSelectionFromCodeFiresNothing() {
 }
 
 GLYPHARY_UI_TEST_MAIN(ControlsTest)
+
+void ControlsTest::WideLabelsAreCutAtTheListEdge() {
+    TListBox list(nullptr, 13);
+    list.resize(200, 336);
+    for (int row = 0; row < 156; ++row) {
+        list.AddItem(std::string(60, 'W'));
+    }
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    // No horizontal bar takes a row's place under the list, and the view cannot slide sideways.
+    QVERIFY(!list.horizontalScrollBar()->isVisible());
+    QCOMPARE(list.viewport()->height(), list.height() - 2 * list.frameWidth());
+    list.scrollToBottom();
+    QVERIFY(list.visualItemRect(list.item(155)).bottom() < list.viewport()->height());
+    QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+
+    // The label runs on to the edge: the letters' tops reach the last columns, where an ellipsis
+    // would leave only dots on the baseline.
+    const QRect row = list.visualItemRect(list.item(155));
+    const QImage shown = list.viewport()->grab().toImage();
+    const QColor background = list.palette().color(QPalette::Base);
+    int inked = 0;
+    for (int x = list.viewport()->width() - 8; x < list.viewport()->width(); ++x) {
+        for (int y = row.top(); y < row.top() + row.height() / 2; ++y) {
+            inked += shown.pixelColor(x, y) != background ? 1 : 0;
+        }
+    }
+    QVERIFY2(inked > 0, "the label ends before the list's edge");
+}
+
 #include "controls_test.moc"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Working on records: selecting, the length meter, storing, saving, transliteration and the display option.
 #include <QFile>
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its start, layout, connection and disconnection, closing, and errors inside handlers.
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start and end: the message loop, start-up errors, errors inside handlers, exit code.
 #include <stdexcept>
 
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "program.h"
@@ -14,6 +18,8 @@ class ProgramTest : public QObject {
 private slots:
     void startUpErrorShowsTheBoxAndExitsWithZero();
     void runsUntilTheWindowClosesAndExitsWithZero();
+    void dialogsSpeakRussianWhateverTheLocale_data();
+    void dialogsSpeakRussianWhateverTheLocale();
 };
 
 void ProgramTest::startUpErrorShowsTheBoxAndExitsWithZero() {
@@ -55,6 +61,47 @@ void ProgramTest::runsUntilTheWindowClosesAndExitsWithZero() {
     QCOMPARE(prompts.Errors.size(), 1);
     QCOMPARE(prompts.Errors[0].Message, QStringLiteral("dialog broke"));
     QCOMPARE(prompts.Errors[0].Caption, QString::fromStdString(TitleA));
+}
+
+void ProgramTest::dialogsSpeakRussianWhateverTheLocale_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("open");
+    QTest::newRow("translation installed") << true << QStringLiteral("Отмена") << QStringLiteral("Открыть");
+    QTest::newRow("translation missing") << false << QStringLiteral("Cancel") << QStringLiteral("Open");
+}
+
+void ProgramTest::dialogsSpeakRussianWhateverTheLocale() {
+    QFETCH(bool, installed);
+    QFETCH(QString, cancel);
+    QFETCH(QString, open);
+    const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (installed && !QFileInfo::exists(qtFolder + QStringLiteral("/qtbase_ru.qm"))) {
+        QSKIP("Qt's Russian translation is not installed (qt6-translations-l10n)");
+    }
+    const QTemporaryDir empty;
+    ProgramSeams seams;
+    ScriptedPrompts prompts;
+    seams.Dialogs = &prompts;
+    seams.TranslationsFolder = installed ? qtFolder : empty.path();
+    // An English system: the dialogs must not follow it.
+    seams.BeforeWindow = [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); };
+    QString shownCancel;
+    QString shownOpen;
+    bool started = false;
+    seams.WindowShown = [&](TForm1& form) {
+        started = true;
+        shownCancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        shownOpen = QCoreApplication::translate("QFileDialog", "Open");
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+
+    QCOMPARE(RunProgram("glyphary", seams), 0);
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(started);
+    QVERIFY(prompts.Errors.isEmpty());
+    QCOMPARE(shownCancel, cancel);
+    QCOMPARE(shownOpen, open);
 }
 
 int main(int argc, char** argv) {

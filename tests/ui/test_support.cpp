@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: prompts answered in code, synthetic game files, fresh and connected windows.
 #include "test_support.h"
 
