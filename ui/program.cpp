@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls.h"
+#include "first_paint.h"
 #include "main.h"
 #include "prompts.h"
 
@@ -23,6 +24,7 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
                 seams.BeforeWindow();
             }
             TForm1 form(prompts);
+            ReportFirstPaintWhenAsked(form);
             form.show();
             if (seams.WindowShown) {
                 seams.WindowShown(form);
