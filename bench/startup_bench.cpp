@@ -171,7 +171,7 @@ std::string Option(int argc, char** argv, std::string_view name, std::string fal
 int main(int argc, char** argv) {
     const std::string program = Option(argc, argv, "--program", "");
     const std::string title = Option(argc, argv, "--title", "Start-up");
-    const int starts = std::atoi(Option(argc, argv, "--starts", "20").c_str());
+    const int starts = std::atoi(Option(argc, argv, "--starts", "30").c_str());
     const double goal = std::strtod(Option(argc, argv, "--goal", "1.1").c_str(), nullptr);
     if (program.empty() || starts < 1) {
         std::fprintf(stderr,

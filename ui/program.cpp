@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include <QThreadPool>
+
 #include "controls.h"
 #include "first_paint.h"
 #include "main.h"
@@ -19,6 +21,11 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
         DialogPrompts dialogs;
         Prompts& prompts = seams.Dialogs != nullptr ? *seams.Dialogs : dialogs;
         TApplication application(argc, argv.data(), prompts);
+        // The toolkit splits large gradient fills into segments for its global thread pool, so the
+        // first paint of the editors' scroll bars alone started a thread per core, which cost more
+        // than the few thousand pixels they fill. Nothing else of ours runs there; one worker paints
+        // the same pixels.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
         try {
             if (seams.BeforeWindow) {
                 seams.BeforeWindow();
