@@ -88,7 +88,7 @@ struct Row {
 Row RowOf(const Comparison& c, const Figures& figures, bool& missed) {
     Row row{c.Name, "-", c.Floor};
     if (c.Target > 0) {
-        row.Goal = Fixed("%.2gx", c.Target);
+        row.Goal = Fixed("%gx", c.Target);
     }
     missed = false;
     const auto measured = figures.find(c.Measured);
