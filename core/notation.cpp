@@ -257,7 +257,6 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
         return;
     }
     std::uint8_t* data = block.Data.get();
-    std::memset(data, 0, block.Size);
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
@@ -274,7 +273,8 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
         }
         p += unit.Length;
     }
-    data[limit] = 0x00;
+    // Every byte before `written` was just written; zeroing only the rest keeps this one pass.
+    std::memset(data + written, 0, block.Size - written);
 }
 
 std::uint32_t EncodedLength(std::string_view text) {
