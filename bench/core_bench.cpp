@@ -50,7 +50,8 @@ struct Inputs {
     std::vector<Sized> Sizes;
 
     Inputs()
-        : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)), Row0Bytes(SyntheticBlock(0, BlockFill::GameText)) {
+        : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)),
+          Row0Bytes(SyntheticBlock(0, BlockFill::GameText)) {
         Sizes.reserve(4);
         Sizes.emplace_back("row0", Row0Bytes, Row0Bytes.size());
         Sizes.emplace_back("64KiB", Row0Bytes, 64 * KiB);
@@ -225,9 +226,9 @@ void Register() {
 }
 
 // The text operations at every size against the floor over the same input, and, to show that each
-// is linear, its ratio at the largest size against its ratio at row 0: a cost that grows faster than
-// the input (a buffer of the worst case, a copy per step) raises it well above 1.
-std::vector<Comparison> TextComparisons(Figures& figures) {
+// is linear, its own time at 1 MiB against 64 KiB and at 16 MiB against 1 MiB: 16x for a cost that
+// grows exactly with the input, far more for a buffer of the worst case or a copy per step.
+std::vector<Comparison> TextComparisons() {
     struct Operation {
         const char* Name;
         const char* Floor;
@@ -238,19 +239,14 @@ std::vector<Comparison> TextComparisons(Figures& figures) {
                                                   {"Transliterate", "text"}}};
     std::vector<Comparison> table;
     for (const Operation& op : operations) {
+        const std::string name = op.Name;
         for (const Sized& sized : Given->Sizes) {
             const std::string size = sized.Name;
-            const std::string measured = std::string(op.Name) + "/" + size;
-            const std::string floor = std::string(op.Floor) + "/" + size + "/floor";
-            table.push_back(
-                {std::string(op.Name) + ", " + (size == "row0" ? "row 0" : size), measured, floor, 3});
-            if (figures.contains(measured) && figures.contains(floor) && figures[floor] > 0) {
-                figures[measured + "/over-floor"] = figures[measured] / figures[floor];
-            }
+            table.push_back({name + ", " + (size == "row0" ? "row 0" : size), name + "/" + size,
+                             std::string(op.Floor) + "/" + size + "/floor", 3});
         }
-        const std::string name = op.Name;
-        table.push_back({name + ", 16 MiB against row 0, each over its floor", name + "/16MiB/over-floor",
-                         name + "/row0/over-floor", 1.25, FigureKind::Ratio});
+        table.push_back({name + ", 1 MiB against 64 KiB", name + "/1MiB", name + "/64KiB", 20});
+        table.push_back({name + ", 16 MiB against 1 MiB", name + "/16MiB", name + "/1MiB", 20});
     }
     return table;
 }
@@ -263,7 +259,7 @@ int main(int argc, char** argv) {
     std::printf("row 0: %u bytes, its marker text %zu characters; synthetic executable in %s\n",
                 BlockTable[0].Size, inputs.Sizes[0].Text.size(), inputs.Folder.Path().c_str());
     Register();
-    Figures figures = RunBenchmarks(argc, argv);
+    const Figures figures = RunBenchmarks(argc, argv);
 
     std::vector<Comparison> table = {
         {"Connect, 156 labels included", "Connect", "Connect/floor", 1.5},
@@ -271,7 +267,7 @@ int main(int argc, char** argv) {
         {"Save all, without sync", "Save", "Save/floor", 1.1},
         {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
     };
-    const std::vector<Comparison> text = TextComparisons(figures);
+    const std::vector<Comparison> text = TextComparisons();
     table.insert(table.end(), text.begin(), text.end());
     PrintRatioTable("Core", table, figures);
     return 0;
