@@ -242,8 +242,14 @@ std::vector<Comparison> TextComparisons() {
         const std::string name = op.Name;
         for (const Sized& sized : Given->Sizes) {
             const std::string size = sized.Name;
-            table.push_back({name + ", " + (size == "row0" ? "row 0" : size), name + "/" + size,
-                             std::string(op.Floor) + "/" + size + "/floor", 3});
+            std::string shown = name;
+            shown += ", ";
+            shown += size == "row0" ? "row 0" : size;
+            std::string floor = op.Floor;
+            floor += "/";
+            floor += size;
+            floor += "/floor";
+            table.push_back({shown, name + "/" + size, floor, 3});
         }
         table.push_back({name + ", 1 MiB against 64 KiB", name + "/1MiB", name + "/64KiB", 20});
         table.push_back({name + ", 16 MiB against 1 MiB", name + "/16MiB", name + "/1MiB", 20});
