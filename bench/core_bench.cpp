@@ -249,7 +249,10 @@ std::vector<Comparison> TextComparisons() {
             floor += "/";
             floor += size;
             floor += "/floor";
-            table.push_back({shown, name + "/" + size, floor, 3});
+            std::string measured = name;
+            measured += "/";
+            measured += size;
+            table.push_back({shown, measured, floor, 3});
         }
         table.push_back({name + ", 1 MiB against 64 KiB", name + "/1MiB", name + "/64KiB", 20});
         table.push_back({name + ", 16 MiB against 1 MiB", name + "/16MiB", name + "/1MiB", 20});
