@@ -15,7 +15,11 @@ if grep -q '^GLYPHARY_BUILD_UI:BOOL=ON' build/bench/CMakeCache.txt; then
   ui=yes
   programs+=(glyphary_window_bench glyphary_startup_bench)
 fi
-cmake --build --preset bench -j4 --target "${programs[@]}"
+if [ "$ui" = yes ] && [ $# -eq 0 ]; then
+  cmake --build --preset bench -j4  # the start-up runs install the program, which needs all it installs
+else
+  cmake --build --preset bench -j4 --target "${programs[@]}"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
