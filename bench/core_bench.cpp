@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,37 @@ namespace {
 
 constexpr std::size_t KiB = 1024;
 
+// One size of the text operations' inputs: a block of row 0's bytes repeated, and its marker text.
+struct Sized {
+    const char* Name;
+    std::string Raw;  // the block's bytes
+    TextBlock Block;
+    std::string Text;  // DecodeBlock of the block: markers and plain text
+
+    Sized(const char* name, const std::vector<std::uint8_t>& row0, std::size_t size)
+        : Name(name),
+          Raw(RepeatedText(std::string(row0.begin(), row0.end()), size)),
+          Block(TextBlockOf({reinterpret_cast<const std::uint8_t*>(Raw.data()), Raw.size()})),
+          Text(DecodeBlock(Block)) {}
+};
+
 // Everything the benchmarks read, made once before they run.
 struct Inputs {
     TempFolder Folder;
     std::filesystem::path GamePath;
     std::vector<std::uint8_t> Row0Bytes;
-    std::string Row0Text;  // DecodeBlock of row 0: markers and plain text
-    std::string Text64K;
-    std::string Text1M;
+    // Row 0 itself and three larger sizes, up to where a cost that grows faster than the input shows.
+    std::vector<Sized> Sizes;
 
     Inputs()
         : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)),
-          Row0Bytes(SyntheticBlock(0, BlockFill::GameText)),
-          Row0Text(DecodeBlock(TextBlockOf(Row0Bytes))),
-          Text64K(RepeatedText(Row0Text, 64 * KiB)),
-          Text1M(RepeatedText(Row0Text, 1024 * KiB)) {}
+          Row0Bytes(SyntheticBlock(0, BlockFill::GameText)) {
+        Sizes.reserve(4);
+        Sizes.emplace_back("row0", Row0Bytes, Row0Bytes.size());
+        Sizes.emplace_back("64KiB", Row0Bytes, 64 * KiB);
+        Sizes.emplace_back("1MiB", Row0Bytes, 1024 * KiB);
+        Sizes.emplace_back("16MiB", Row0Bytes, std::size_t{16} * 1024 * KiB);
+    }
 };
 
 Inputs* Given = nullptr;
@@ -152,18 +169,17 @@ void SaveFloor(benchmark::State& state, bool syncToDisk) {
     close(fd);
 }
 
-void Decode(benchmark::State& state) {
-    const TextBlock block = TextBlockOf(Given->Row0Bytes);
+void Decode(benchmark::State& state, const TextBlock& block) {
     for (auto _ : state) {
         std::string text = DecodeBlock(block);
         benchmark::DoNotOptimize(text.data());
     }
 }
 
-void Encode(benchmark::State& state) {
-    TextBlock block = NewTextBlock(BlockTable[0].Size);
+void Encode(benchmark::State& state, const std::string& text, std::uint32_t size) {
+    TextBlock block = NewTextBlock(size);
     for (auto _ : state) {
-        EncodeBlock(Given->Row0Text, block);
+        EncodeBlock(text, block);
         benchmark::DoNotOptimize(block.Data.get());
         benchmark::ClobberMemory();
     }
@@ -193,26 +209,56 @@ void Register() {
     RegisterBenchmark("SaveSync", Save, true)->Unit(micro);
     RegisterBenchmark("SaveSync/floor", SaveFloor, true)->Unit(micro);
 
-    const std::vector<std::uint8_t>& row0 = Given->Row0Bytes;
-    RegisterBenchmark("DecodeBlock/row0", Decode);
-    RegisterBenchmark("DecodeBlock/row0/floor", [&row0](benchmark::State& state) {
-        TablePass(state, row0.data(), row0.size() - 1);  // the bytes shown: all but the terminator
-    });
-    RegisterBenchmark("EncodeBlock/row0", Encode);
-    struct NamedText {
-        const char* Name;
-        const std::string* Text;
-    };
-    const std::array<NamedText, 3> texts = {
-        {{"row0", &Given->Row0Text}, {"64KiB", &Given->Text64K}, {"1MiB", &Given->Text1M}}};
-    for (const auto& t : texts) {
-        const std::string& text = *t.Text;
-        const std::string suffix = std::string("/") + t.Name;
+    for (const Sized& sized : Given->Sizes) {
+        const std::string suffix = std::string("/") + sized.Name;
+        const std::string& bytes = sized.Raw;
+        const std::string& text = sized.Text;
+        // DecodeBlock shows all but the terminator; the other three read the whole text.
+        RegisterBenchmark(("bytes" + suffix + "/floor").c_str(), [&bytes](benchmark::State& state) {
+            TablePass(state, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() - 1);
+        });
         RegisterBenchmark(("text" + suffix + "/floor").c_str(),
                           [&text](benchmark::State& state) { TablePassOver(state, text); });
-        RegisterBenchmark(("EncodedLength" + suffix).c_str(), Length, text);
-        RegisterBenchmark(("Transliterate" + suffix).c_str(), Translit, text);
+        RegisterBenchmark(("DecodeBlock" + suffix).c_str(), Decode, std::cref(sized.Block));
+        RegisterBenchmark(("EncodeBlock" + suffix).c_str(), Encode, std::cref(text), sized.Block.Size);
+        RegisterBenchmark(("EncodedLength" + suffix).c_str(), Length, std::cref(text));
+        RegisterBenchmark(("Transliterate" + suffix).c_str(), Translit, std::cref(text));
     }
+}
+
+// The text operations at every size against the floor over the same input, and, to show that each
+// is linear, its own time at 1 MiB against 64 KiB and at 16 MiB against 1 MiB: 16x for a cost that
+// grows exactly with the input, far more for a buffer of the worst case or a copy per step.
+std::vector<Comparison> TextComparisons() {
+    struct Operation {
+        const char* Name;
+        const char* Floor;
+    };
+    const std::array<Operation, 4> operations = {{{"DecodeBlock", "bytes"},
+                                                  {"EncodeBlock", "text"},
+                                                  {"EncodedLength", "text"},
+                                                  {"Transliterate", "text"}}};
+    std::vector<Comparison> table;
+    for (const Operation& op : operations) {
+        const std::string name = op.Name;
+        for (const Sized& sized : Given->Sizes) {
+            const std::string size = sized.Name;
+            std::string shown = name;
+            shown += ", ";
+            shown += size == "row0" ? "row 0" : size;
+            std::string floor = op.Floor;
+            floor += "/";
+            floor += size;
+            floor += "/floor";
+            std::string measured = name;
+            measured += "/";
+            measured += size;
+            table.push_back({shown, measured, floor, 3});
+        }
+        table.push_back({name + ", 1 MiB against 64 KiB", name + "/1MiB", name + "/64KiB", 20});
+        table.push_back({name + ", 16 MiB against 1 MiB", name + "/16MiB", name + "/1MiB", 20});
+    }
+    return table;
 }
 
 }  // namespace
@@ -221,26 +267,18 @@ int main(int argc, char** argv) {
     Inputs inputs;
     Given = &inputs;
     std::printf("row 0: %u bytes, its marker text %zu characters; synthetic executable in %s\n",
-                BlockTable[0].Size, inputs.Row0Text.size(), inputs.Folder.Path().c_str());
+                BlockTable[0].Size, inputs.Sizes[0].Text.size(), inputs.Folder.Path().c_str());
     Register();
     const Figures figures = RunBenchmarks(argc, argv);
 
-    const std::vector<Comparison> table = {
+    std::vector<Comparison> table = {
         {"Connect, 156 labels included", "Connect", "Connect/floor", 1.5},
         {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.1},
         {"Save all, without sync", "Save", "Save/floor", 1.1},
         {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
-        {"DecodeBlock, row 0", "DecodeBlock/row0", "DecodeBlock/row0/floor", 3},
-        {"EncodeBlock, row 0", "EncodeBlock/row0", "text/row0/floor", 3},
-        {"EncodedLength, row 0 text", "EncodedLength/row0", "text/row0/floor", 3},
-        {"EncodedLength, 64 KiB", "EncodedLength/64KiB", "text/64KiB/floor", 3},
-        {"EncodedLength, 1 MiB", "EncodedLength/1MiB", "text/1MiB/floor", 3},
-        {"EncodedLength, 1 MiB against 64 KiB", "EncodedLength/1MiB", "EncodedLength/64KiB", 20},
-        {"Transliterate, row 0 text", "Transliterate/row0", "text/row0/floor", 3},
-        {"Transliterate, 64 KiB", "Transliterate/64KiB", "text/64KiB/floor", 3},
-        {"Transliterate, 1 MiB", "Transliterate/1MiB", "text/1MiB/floor", 3},
-        {"Transliterate, 1 MiB against 64 KiB", "Transliterate/1MiB", "Transliterate/64KiB", 20},
     };
+    const std::vector<Comparison> text = TextComparisons();
+    table.insert(table.end(), text.begin(), text.end());
     PrintRatioTable("Core", table, figures);
     return 0;
 }

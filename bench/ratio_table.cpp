@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace glyphary {
@@ -56,6 +57,8 @@ std::string Format(double value, FigureKind kind) {
     std::array<char, 32> text{};
     if (kind == FigureKind::Memory) {
         std::snprintf(text.data(), text.size(), "%.1f MiB", value / 1024.0);
+    } else if (kind == FigureKind::Ratio) {
+        std::snprintf(text.data(), text.size(), "%.2fx", value);
     } else if (value >= 1e6) {
         std::snprintf(text.data(), text.size(), "%.2f ms", value / 1e6);
     } else if (value >= 1e3) {
@@ -66,43 +69,103 @@ std::string Format(double value, FigureKind kind) {
     return text.data();
 }
 
+std::string Fixed(const char* format, double value) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), format, value);
+    return text.data();
+}
+
+// One line of the table, in words.
+struct Row {
+    std::string Name;
+    std::string Figure = "-";
+    std::string Floor;
+    std::string FloorFigure = "-";
+    std::string Ratio = "-";
+    std::string Goal = "-";
+    std::string Met = "-";
+};
+
+Row RowOf(const Comparison& c, const Figures& figures, bool& missed) {
+    Row row{c.Name, "-", c.Floor};
+    if (c.Target > 0) {
+        row.Goal = Fixed("%gx", c.Target);
+    }
+    missed = false;
+    const auto measured = figures.find(c.Measured);
+    const auto floor = figures.find(c.Floor);
+    if (measured == figures.end() || floor == figures.end() || floor->second <= 0) {
+        row.Met = "no figure";
+        missed = c.Target > 0;
+        return row;
+    }
+    const double ratio = measured->second / floor->second;
+    row.Figure = Format(measured->second, c.Kind);
+    row.FloorFigure = Format(floor->second, c.Kind);
+    row.Ratio = Fixed("%.2fx", ratio);
+    if (c.Target > 0) {
+        missed = ratio > c.Target;
+        row.Met = missed ? "NO" : "yes";
+    }
+    return row;
+}
+
+void AppendMarkdown(const std::string& title, const std::vector<Row>& rows, const std::string& note) {
+    const char* path = std::getenv(MarkdownVariable);
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::FILE* out = std::fopen(path, "a");
+    if (out == nullptr) {
+        std::fprintf(stderr, "cannot append the table to %s\n", path);
+        return;
+    }
+    std::fprintf(out, "### %s\n\n", title.c_str());
+    std::fprintf(out, "| figure | measured | floor used | floor | ratio | goal | met |\n");
+    std::fprintf(out, "|---|---:|---|---:|---:|---:|---|\n");
+    for (const Row& r : rows) {
+        std::fprintf(out, "| %s | %s | `%s` | %s | %s | %s | %s |\n", r.Name.c_str(), r.Figure.c_str(),
+                     r.Floor.c_str(), r.FloorFigure.c_str(), r.Ratio.c_str(), r.Goal.c_str(), r.Met.c_str());
+    }
+    if (!note.empty()) {
+        std::fprintf(out, "\n%s\n", note.c_str());
+    }
+    std::fprintf(out, "\n");
+    std::fclose(out);
+}
+
 }  // namespace
 
 int PrintRatioTable(const std::string& title, const std::vector<Comparison>& comparisons,
-                    const Figures& figures) {
-    std::size_t width = 4;
-    for (const Comparison& c : comparisons) {
-        width = std::max(width, c.Name.size());
-    }
-    const int w = static_cast<int>(width);
-    std::printf("\n%s: each figure against its floor, fastest of the repetitions\n\n", title.c_str());
-    std::printf("%-*s  %12s  %12s  %8s  %8s  %s\n", w, "name", "figure", "floor", "ratio", "target", "met");
+                    const Figures& figures, const std::string& note) {
+    std::vector<Row> rows;
     int missed = 0;
     for (const Comparison& c : comparisons) {
-        const auto measured = figures.find(c.Measured);
-        const auto floor = figures.find(c.Floor);
-        if (measured == figures.end() || floor == figures.end() || floor->second <= 0) {
-            std::printf("%-*s  %12s  %12s  %8s  %7.1fx  no figure\n", w, c.Name.c_str(), "-", "-", "-",
-                        c.Target);
-            ++missed;
-            continue;
-        }
-        const double ratio = measured->second / floor->second;
-        if (c.Target <= 0) {
-            std::printf("%-*s  %12s  %12s  %7.2fx  %8s  -\n", w, c.Name.c_str(),
-                        Format(measured->second, c.Kind).c_str(), Format(floor->second, c.Kind).c_str(),
-                        ratio, "-");
-            continue;
-        }
-        const bool met = ratio <= c.Target;
-        missed += met ? 0 : 1;
-        std::printf("%-*s  %12s  %12s  %7.2fx  %7.1fx  %s\n", w, c.Name.c_str(),
-                    Format(measured->second, c.Kind).c_str(), Format(floor->second, c.Kind).c_str(), ratio,
-                    c.Target, met ? "yes" : "NO");
+        bool rowMissed = false;
+        rows.push_back(RowOf(c, figures, rowMissed));
+        missed += rowMissed ? 1 : 0;
+    }
+    int width = 4;
+    int floorWidth = 5;
+    for (const Row& r : rows) {
+        width = std::max(width, static_cast<int>(r.Name.size()));
+        floorWidth = std::max(floorWidth, static_cast<int>(r.Floor.size()));
+    }
+    std::printf("\n%s: each figure against its floor, fastest of the repetitions\n\n", title.c_str());
+    std::printf("%-*s  %12s  %-*s  %12s  %8s  %6s  %s\n", width, "name", "figure", floorWidth, "floor used",
+                "floor", "ratio", "goal", "met");
+    for (const Row& r : rows) {
+        std::printf("%-*s  %12s  %-*s  %12s  %8s  %6s  %s\n", width, r.Name.c_str(), r.Figure.c_str(),
+                    floorWidth, r.Floor.c_str(), r.FloorFigure.c_str(), r.Ratio.c_str(), r.Goal.c_str(),
+                    r.Met.c_str());
+    }
+    if (!note.empty()) {
+        std::printf("\n%s\n", note.c_str());
     }
     const auto targets = std::count_if(comparisons.begin(), comparisons.end(),
                                        [](const Comparison& c) { return c.Target > 0; });
     std::printf("\n%d of %d targets met\n", static_cast<int>(targets) - missed, static_cast<int>(targets));
+    AppendMarkdown(title, rows, note);
     return missed;
 }
 

@@ -10,7 +10,7 @@
 
 namespace glyphary {
 
-enum class FigureKind { Time, Memory };
+enum class FigureKind { Time, Memory, Ratio };
 
 // One line of the table: the figure `Measured` divided by the floor `Floor` must stay within `Target`
 // (a Target of 0 shows the ratio without one).
@@ -22,7 +22,7 @@ struct Comparison {
     FigureKind Kind = FigureKind::Time;
 };
 
-// Figures by name: nanoseconds per iteration for time, KiB for memory.
+// Figures by name: nanoseconds per iteration for time, KiB for memory, a plain number for a ratio.
 using Figures = std::map<std::string, double>;
 
 // A console reporter that keeps, for every benchmark, its fastest repetition: on a shared machine
@@ -40,8 +40,12 @@ private:
 // for other repetitions, and gives their figures. `argc`/`argv` take Google Benchmark's flags.
 Figures RunBenchmarks(int argc, char** argv);
 
+// The environment variable naming a Markdown file that PrintRatioTable appends its table to.
+inline constexpr const char* MarkdownVariable = "GLYPHARY_BENCH_MARKDOWN";
+
 // Prints the table and says how many targets were missed (figures that are absent count as missed).
+// With MarkdownVariable set, the table goes to that file as well, followed by `note`.
 int PrintRatioTable(const std::string& title, const std::vector<Comparison>& comparisons,
-                    const Figures& figures);
+                    const Figures& figures, const std::string& note = {});
 
 }  // namespace glyphary

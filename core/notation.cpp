@@ -199,11 +199,6 @@ inline Unit ReadUnit(std::string_view text, std::size_t p) {
     return Unit{1, 1, {c == '*' ? std::uint8_t{0x00} : static_cast<std::uint8_t>(c), 0}};
 }
 
-// "<0xFA=" or "<0xFB=", the parameter's decimal digits and ">".
-constexpr std::size_t ParameterMarkerLength(unsigned value) {
-    return 7 + (value >= 100 ? 3 : value >= 10 ? 2 : 1);
-}
-
 char* AppendDecimal(char* out, unsigned value) {
     if (value >= 100) {
         *out++ = static_cast<char>('0' + value / 100);
@@ -225,34 +220,36 @@ std::string DecodeBlock(const TextBlock& block) {
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
 
-    // First the exact length, so that the text takes one allocation of its own size however many
-    // markers the block holds: a parameter pair takes its two leads, its decimal and '>'.
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const std::uint8_t counted = table.Byte[data[i]].Length;
-        if (counted == 0) {
-            length += ParameterMarkerLength(data[i + 1]);  // i + 1 <= Size - 1
-            ++i;
-        } else {
-            length += counted;
+    // One pass, a stretch of the block at a time: every byte is copied as its eight characters into
+    // a buffer with room for the stretch's worst case (six characters a byte, a pair that starts on
+    // its last byte ten, the spill of the last copy), the text moves on by the ones that count, and
+    // the stretch is appended. The text grows with what it shows, never to six times the block.
+    constexpr std::size_t Stretch = 512;
+    std::array<char, Stretch * FixedMarkerLength + 16>
+        buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    std::string text;
+    text.reserve(shown + shown / 8 + 16);  // text of the game's kind is mostly plain
+    std::size_t i = 0;
+    while (i < shown) {
+        const std::size_t end = std::min(shown, i + Stretch);
+        char* out = buffer.data();
+        for (; i < end; ++i) {
+            const ShownByte& byte = table.Byte[data[i]];
+            out = std::copy(byte.Text.begin(), byte.Text.end(), out) - (byte.Text.size() - byte.Length);
+            if (byte.Length == 0) {
+                const std::string_view lead = data[i] == ParamA ? "<0xFA=" : "<0xFB=";
+                out = AppendDecimal(std::copy(lead.begin(), lead.end(), out),
+                                    data[i + 1]);  // i + 1 <= Size - 1
+                *out++ = '>';
+                ++i;
+            }
         }
+        text.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
     }
-
-    // Then one pass: every byte is copied as its eight characters and the text moves on by the ones
-    // that count; the spill of the last copy needs the few characters past the length.
-    std::string text(length + sizeof(ShownByte::Text), '\0');
-    char* out = text.data();
-    for (std::size_t i = 0; i < shown; ++i) {
-        const ShownByte& byte = table.Byte[data[i]];
-        out = std::copy(byte.Text.begin(), byte.Text.end(), out) - (byte.Text.size() - byte.Length);
-        if (byte.Length == 0) {
-            const std::string_view lead = data[i] == ParamA ? "<0xFA=" : "<0xFB=";
-            out = AppendDecimal(std::copy(lead.begin(), lead.end(), out), data[i + 1]);
-            *out++ = '>';
-            ++i;
-        }
+    // A block of markers grew the text by doubling; give back what doubling left over.
+    if (text.capacity() > text.size() + text.size() / 4 + 64) {
+        text.shrink_to_fit();
     }
-    text.resize(length);
     return text;
 }
 
@@ -261,7 +258,6 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
         return;
     }
     std::uint8_t* data = block.Data.get();
-    std::memset(data, 0, block.Size);
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
@@ -278,7 +274,8 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
         }
         p += unit.Length;
     }
-    data[limit] = 0x00;
+    // Every byte before `written` was just written; zeroing only the rest keeps this one pass.
+    std::memset(data + written, 0, block.Size - written);
 }
 
 std::uint32_t EncodedLength(std::string_view text) {

@@ -7,9 +7,11 @@
 #include <string>
 
 #include <QLibraryInfo>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include "controls.h"
+#include "first_paint.h"
 #include "main.h"
 #include "prompts.h"
 
@@ -35,11 +37,17 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
         InstallDialogTranslation(seams.TranslationsFolder.isEmpty()
                                      ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
                                      : seams.TranslationsFolder);
+        // The toolkit splits large gradient fills into segments for its global thread pool, so the
+        // first paint of the editors' scroll bars alone started a thread per core, which cost more
+        // than the few thousand pixels they fill. Nothing else of ours runs there; one worker paints
+        // the same pixels.
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
         try {
             if (seams.BeforeWindow) {
                 seams.BeforeWindow();
             }
             TForm1 form(prompts);
+            ReportFirstPaintWhenAsked(form);
             form.show();
             if (seams.WindowShown) {
                 seams.WindowShown(form);

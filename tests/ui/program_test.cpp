@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start and end: the message loop, start-up errors, errors inside handlers, exit code.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "first_paint.h"
 #include "program.h"
 #include "test_support.h"
 
@@ -20,6 +28,7 @@ private slots:
     void runsUntilTheWindowClosesAndExitsWithZero();
     void dialogsSpeakRussianWhateverTheLocale_data();
     void dialogsSpeakRussianWhateverTheLocale();
+    void reportsTheFirstPaintOnlyWhenAsked();
 };
 
 void ProgramTest::startUpErrorShowsTheBoxAndExitsWithZero() {
@@ -102,6 +111,61 @@ void ProgramTest::dialogsSpeakRussianWhateverTheLocale() {
     QVERIFY(prompts.Errors.isEmpty());
     QCOMPARE(shownCancel, cancel);
     QCOMPARE(shownOpen, open);
+}
+
+namespace {
+
+std::int64_t MonotonicNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the program until a while after its window is shown, and gives what it wrote to stderr.
+QString StandardErrorOfARun() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+
+    ProgramSeams seams;
+    ScriptedPrompts prompts;
+    seams.Dialogs = &prompts;
+    seams.WindowShown = [](TForm1& form) { QTimer::singleShot(300, &form, [&form] { form.close(); }); };
+    RunProgram("glyphary", seams);
+
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    QFile written(path);
+    return written.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(written.readAll()) : QString();
+}
+
+}  // namespace
+
+// The start-up benchmark reads the moment of the first frame from the program itself; the line must
+// come once, carry the shared monotonic clock, and never appear unless asked for.
+void ProgramTest::reportsTheFirstPaintOnlyWhenAsked() {
+    qunsetenv(FirstPaintVariable);
+    QVERIFY(!StandardErrorOfARun().contains(QStringLiteral("first paint")));
+
+    qputenv(FirstPaintVariable, "1");
+    const std::int64_t before = MonotonicNow();
+    const QString written = StandardErrorOfARun();
+    const std::int64_t after = MonotonicNow();
+    qunsetenv(FirstPaintVariable);
+
+    static const QRegularExpression line(QStringLiteral("^first paint (\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    QRegularExpressionMatchIterator matches = line.globalMatch(written);
+    QVERIFY2(matches.hasNext(), qPrintable(written));
+    const std::int64_t at = matches.next().captured(1).toLongLong();
+    QVERIFY(!matches.hasNext());
+    QVERIFY(at > before);
+    QVERIFY(at < after);
 }
 
 int main(int argc, char** argv) {
