@@ -181,6 +181,9 @@ bool SameBlock(const Bytes& one, const Bytes& other, std::size_t row, GameEditio
     if (common > 0 && std::memcmp(one.data() + offset, other.data() + offset, common) != 0) {
         return false;
     }
+    if (inOne == inOther) {
+        return true;  // also when neither file reaches the block: no pointer into either is formed
+    }
     const Bytes& longer = inOne > inOther ? one : other;
     return AllZero(longer.data() + offset + common, std::max(inOne, inOther) - common);
 }
@@ -263,9 +266,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Large copies go through memcpy: the sanitizer's memmove copies byte by byte.
     image.resize(length);
-    if (patternSize == 0) {
+    if (length == 0) {
+        // Nothing to fill; a buffer that never grew has no storage to hand to memset.
+    } else if (patternSize == 0) {
         std::memset(image.data(), 0, length);
-    } else if (length > 0) {
+    } else {
         // The pattern once, then the filled part doubled until the file is full.
         std::memcpy(image.data(), pattern, std::min(patternSize, length));
         for (std::size_t filled = std::min(patternSize, length); filled < length; filled *= 2) {
