@@ -155,8 +155,9 @@ std::size_t AppendString(const std::string& text, std::size_t at, std::string& v
             }
             value += static_cast<char>(code);
         } else if (e == 'x' && i + 1 < text.size() && HexDigit(text[i + 1]) >= 0) {
+            // Any number of digits may follow; the byte is what the last two of them give.
             for (++i; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
-                code = code * 16 + HexDigit(text[i]);
+                code = (code * 16 + HexDigit(text[i])) & 0xFF;
             }
             value += static_cast<char>(code);
         } else {
