@@ -2,6 +2,7 @@
 // libgettextpo behind a small interface: its callbacks collected into messages, entries' lines found.
 #include "po_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -110,6 +111,96 @@ std::vector<std::size_t> EntryLines(const std::string& path) {
     return lines;
 }
 
+// Whether a value names CP1255 as gettext reads a charset: after "charset=" up to a space, tab or
+// line break, in any letter case.
+bool NamesCp1255(const std::string& value) {
+    for (std::size_t at = value.find("charset="); at != std::string::npos;
+         at = value.find("charset=", at + 1)) {
+        const std::size_t from = at + 8;
+        std::string name = value.substr(from, value.find_first_of(" \t\n", from) - from);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        if (name == "CP1255") {
+            return true;
+        }
+    }
+    return false;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// Appends the text of the quoted string whose opening quote is at `at`, escapes resolved, to `value`.
+// A string ends at its closing quote or, unclosed, at the end of its line. Gives where it ended.
+std::size_t AppendString(const std::string& text, std::size_t at, std::string& value) {
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    std::size_t i = at + 1;
+    while (i < text.size() && text[i] != '"' && text[i] != '\n') {
+        if (text[i] != '\\' || i + 1 >= text.size() || text[i + 1] == '\n') {
+            value += text[i++];
+            continue;
+        }
+        const char e = text[++i];
+        int code = 0;
+        if (octal(e)) {
+            for (int n = 0; n < 3 && i < text.size() && octal(text[i]); ++n, ++i) {
+                code = code * 8 + (text[i] - '0');
+            }
+            value += static_cast<char>(code);
+        } else if (e == 'x' && i + 1 < text.size() && HexDigit(text[i + 1]) >= 0) {
+            // Any number of digits may follow; the byte is what the last two of them give.
+            for (++i; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+                code = (code * 16 + HexDigit(text[i])) & 0xFF;
+            }
+            value += static_cast<char>(code);
+        } else {
+            static const std::string letters = "ntrbfva";
+            static const std::string controls = "\n\t\r\b\f\v\a";
+            const std::size_t k = letters.find(e);
+            value += k == std::string::npos ? e : controls[k];
+            ++i;
+        }
+    }
+    return i;
+}
+
+// gettext's lexer steps through a file with the converter of the charset that its header names, and
+// aborts the whole program when that converter takes in a byte without giving out a character at
+// once, as glibc's CP1255 does with every letter that a point may follow. So that charset is looked
+// for before the library sees the file: in every value (its quoted strings on one or more lines,
+// escapes resolved), not only the header's, so one that merely quotes the header's words refuses the
+// file as well. Gives the line where that value's text begins, or 0.
+std::size_t LineNamingCp1255(const std::string& text) {
+    std::string value;
+    std::size_t valueLine = 0;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            valueLine = value.empty() ? line : valueLine;
+            i = AppendString(text, i, value);
+            line += i < text.size() && text[i] == '\n' ? 1 : 0;
+        } else if (c == '\n') {
+            ++line;
+        } else if (c == '#' && i + 1 < text.size() && text[i + 1] == '~') {
+            ++i;  // an obsolete entry's lines carry its strings on
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            if (NamesCp1255(value)) {
+                return valueLine;
+            }
+            value.clear();
+        }
+    }
+    return NamesCp1255(value) ? valueLine : 0;
+}
+
 }  // namespace
 
 PoReadResult ReadPoFile(const std::string& path) {
@@ -122,6 +213,16 @@ PoReadResult ReadPoFile(const std::string& path) {
             return result;
         }
         std::fclose(probe);
+    }
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (const std::size_t line = LineNamingCp1255(text); line != 0) {
+            result.Errors.push_back(path + ":" + std::to_string(line) +
+                                    ": the file's charset is CP1255, which gettext's library cannot read; "
+                                    "translations are read in UTF-8 (msgconv -t UTF-8 converts it)");
+            return result;
+        }
     }
     Collector collector;
     ActiveCollector = &collector;

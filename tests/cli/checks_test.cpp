@@ -183,6 +183,30 @@ std::vector<CheckCase> Cases() {
          "it)\nt.po:4: record 1: error: the translation is not valid UTF-8\n"
          "glyphary-cli: 2 errors, 0 warnings; 0 records would change\n",
          1},
+        // gettext's library aborts on these letters read through glibc's CP1255 converter, so that
+        // charset is refused before the library reads the file, however the header spells it.
+        {"Cp1255Refused",
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\n\"\n\n" +
+             Entry(1, "x", "\xCF\xF0\xE8"),
+         {},
+         "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         1},
+        {"Cp1255SplitAndEscaped",
+         "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=c\"\n\"p1\\0625\\x35\\n\"\n\n" +
+             Entry(1, "x", "\xCF\xF0\xE8"),
+         {},
+         "t.po:3: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         1},
+        // A hex escape takes every digit that follows; the library keeps the last byte of them, 'C'.
+        {"Cp1255InALongHexEscape",
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=\\x" + std::string(30, '3') +
+             "43P1255\\n\"\n\n" + Entry(1, "x", "\xCF\xF0\xE8"),
+         {},
+         "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         1},
     };
 }
 
