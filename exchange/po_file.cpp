@@ -112,7 +112,9 @@ std::vector<std::size_t> EntryLines(const std::string& path) {
 }
 
 // Whether a value names CP1255 as gettext reads a charset: after "charset=" up to a space, tab or
-// line break, in any letter case.
+// line break, in any letter case. A name that only begins with it counts too: the library drops an
+// escape it does not know, so "CP1255\q" reaches the converter as CP1255, and every charset but
+// UTF-8 is refused later anyway.
 bool NamesCp1255(const std::string& value) {
     for (std::size_t at = value.find("charset="); at != std::string::npos;
          at = value.find("charset=", at + 1)) {
@@ -120,7 +122,7 @@ bool NamesCp1255(const std::string& value) {
         std::string name = value.substr(from, value.find_first_of(" \t\n", from) - from);
         std::transform(name.begin(), name.end(), name.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-        if (name == "CP1255") {
+        if (name.compare(0, 6, "CP1255") == 0) {
             return true;
         }
     }

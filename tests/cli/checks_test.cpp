@@ -199,6 +199,14 @@ std::vector<CheckCase> Cases() {
          "t.po:3: the file's charset is CP1255, which gettext's library cannot read; translations are read "
          "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
          1},
+        // An escape the library does not know is dropped, so the name it reads ends right there.
+        {"Cp1255BeforeAnUnknownEscape",
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\q\"\n\n" +
+             Entry(1, "x", "\xCF\xF0\xE8"),
+         {},
+         "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         1},
         // A hex escape takes every digit that follows; the library keeps the last byte of them, 'C'.
         {"Cp1255InALongHexEscape",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=\\x" + std::string(30, '3') +
