@@ -2,6 +2,7 @@
 // Saving that cannot hurt the user's file: refused files, the lock, a replaced or changed file, the
 // room check before the first write, a write that fails half-way, the backup, and memory running out.
 #include "connection.h"
+#include "file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -481,27 +482,7 @@ TEST_F(SafeSaveTest, AFileCutShortIsAskedAboutAndWrittenWholeOnYes) {
 
 // ---- Room for every block, and a write that still fails ----------------------------------------
 
-// Writes past `limit` bytes of any file fail with EFBIG instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Old);
-        rlimit lowered = Old;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Old);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit Old{};
-    void (*OldHandler)(int) = SIG_DFL;
-};
+using testkit::FileSizeLimit;
 
 TEST_F(SafeSaveTest, AFileSizeLimitInsideTheBlocksWritesNoBlockAtAll) {
     for (const bool shortFile : {false, true}) {

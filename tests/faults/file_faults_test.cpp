@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "fault_support.h"
+#include "file_size_limit.h"
 #include "immutable_file.h"
 
 using namespace glyphary;
@@ -23,31 +24,7 @@ namespace {
 
 constexpr GameEdition A = GameEdition::EditionA;
 
-// Writes that would reach past `limit` bytes of any file fail with EFBIG instead of killing the process,
-// until the guard ends and the old limit and signal disposition return.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Old);
-        rlimit lowered = Old;
-        lowered.rlim_cur = limit;
-        Active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &Old);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    bool Holds() const { return Active; }
-
-private:
-    rlimit Old{};
-    void (*OldHandler)(int) = SIG_DFL;
-    bool Active = false;
-};
+using testkit::FileSizeLimit;
 
 // The view of a disconnected window that a failed open must leave as it was.
 struct IdleView {
