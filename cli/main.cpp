@@ -5,8 +5,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include "commands.h"
 
@@ -43,9 +50,50 @@ void AddLayout(CLI::App* command, std::string& layout, const char* what) {
         ->capture_default_str();
 }
 
+#ifdef _WIN32
+// Windows hands main() its arguments in the ANSI code page, which turns every other letter of a path
+// into '?': the wide command line is read instead, as UTF-8, the form the library takes paths in.
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        if (size > 1) {
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
+        }
+        arguments.push_back(std::move(argument));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+// Output is UTF-8 byte for byte, as on Linux: no line ends turned into CR LF, and a console shows it
+// in UTF-8 too.
+void PrepareOutput() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleOutputCP(CP_UTF8);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) try {
+#ifdef _WIN32
+    PrepareOutput();
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments) {
+        utf8Argv.push_back(argument.data());
+    }
+    utf8Argv.push_back(nullptr);
+    if (!arguments.empty()) {
+        argc = static_cast<int>(arguments.size());
+        argv = utf8Argv.data();
+    }
+#endif
     CLI::App app{
         "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
         "checks translations before anything is written.\n"

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,7 +30,77 @@ char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+#ifdef _WIN32
+std::wstring WideOfUtf8(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    }
+    return wide;
+}
+
+std::string Utf8OfWide(const wchar_t* text, int length) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr, nullptr);
+    }
+    return utf8;
+}
+
+// The system's own message for a Windows error code, in the user's language and as UTF-8 (the
+// narrow form of the message would be in the ANSI code page), without its closing line break.
+// `fallback` gives the C library's text where the system has none.
+std::string WindowsReason(DWORD code, int fallback) {
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text != nullptr) {
+        DWORD end = length;
+        while (end > 0 && (text[end - 1] == L'\r' || text[end - 1] == L'\n' || text[end - 1] == L' ')) {
+            --end;
+        }
+        reason = Utf8OfWide(text, static_cast<int>(end));
+    }
+    LocalFree(text);
+    return reason.empty() ? std::string(std::strerror(fallback)) : reason;
+}
+
+// The Windows error code that the C library turned into `error`, for the system's message.
+DWORD WindowsCodeOf(int error) {
+    switch (error) {
+        case EACCES: return ERROR_ACCESS_DENIED;
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case EEXIST: return ERROR_FILE_EXISTS;
+        case ENOSPC: return ERROR_DISK_FULL;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EBADF: return ERROR_INVALID_HANDLE;
+        case EBUSY: return ERROR_BUSY;
+        case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case EROFS: return ERROR_WRITE_PROTECT;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EIO: return ERROR_GEN_FAILURE;
+        default: return ERROR_SUCCESS;
+    }
+}
+#endif
+
+// The system's reason for `error` (an errno value): strerror's text in the locale's encoding; on
+// Windows the system's message in the user's language, as UTF-8.
 std::string SystemReason(int error) {
+#ifdef _WIN32
+    if (const DWORD code = WindowsCodeOf(error); code != ERROR_SUCCESS) {
+        return WindowsReason(code, error);
+    }
+#endif
     return std::strerror(error);
 }
 
@@ -163,6 +234,12 @@ LockOutcome LockWholeFile(int descriptor, int& error) {
         return LockOutcome::Unsupported;
     }
     return LockOutcome::Failed;
+#elif defined(_WIN32)
+    // The file was opened with a share mode that denies writing to every other open, this program's
+    // own included, for as long as the handle lasts: that is the lock.
+    (void)descriptor;
+    error = 0;
+    return LockOutcome::Held;
 #else
     // Locks owned by the open file do not exist here; a lock owned by the process would be dropped
     // by any close of the same file in the process, so none is taken.
@@ -198,6 +275,37 @@ struct OpenedFile {
 
 OpenedFile OpenForUpdate(const std::string& path) {
     OpenedFile opened;
+#ifdef _WIN32
+    // The wide-character open takes any name (the narrow one goes through the ANSI code page), and
+    // its share mode lets others read the file but keeps every other writer out while connected.
+    // The file must exist and is neither created nor truncated.
+    const HANDLE handle = CreateFileW(WideOfUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // Another program has the file open for writing, or denies sharing it; a folder or a missing
+        // right gives ERROR_ACCESS_DENIED instead.
+        const bool busy = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+        opened.Failure = busy ? ConnectFailure::Locked : ConnectFailure::OpenFailed;
+        opened.Error = WindowsReason(code, busy ? EBUSY : EACCES);
+        return opened;
+    }
+    const int handleDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
+    if (handleDescriptor < 0) {
+        CloseHandle(handle);
+        opened.Failure = ConnectFailure::OpenFailed;
+        opened.Error = SystemReason(errno);
+        return opened;
+    }
+    opened.File.reset(_fdopen(handleDescriptor, "rb+"));
+    if (!opened.File) {
+        const int error = errno;
+        _close(handleDescriptor);
+        opened.Failure = ConnectFailure::OpenFailed;
+        opened.Error = SystemReason(error);
+        return opened;
+    }
+#else
     // "rb+": the file must exist and is neither created nor truncated.
     opened.File.reset(std::fopen(path.c_str(), "rb+"));
     if (!opened.File) {
@@ -205,6 +313,7 @@ OpenedFile OpenForUpdate(const std::string& path) {
         opened.Error = SystemReason(errno);
         return opened;
     }
+#endif
     const int descriptor = DescriptorOf(opened.File.get());
     FileStatus status{};
     if (StatusOf(descriptor, status) != 0) {
@@ -278,8 +387,8 @@ enum class BackupOutcome { Made, Existed, Failed };
 BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
                            bool syncToDisk, std::string& error) {
 #ifdef _WIN32
-    const int backup =
-        _open(backupPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int backup = _wopen(WideOfUtf8(backupPath).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                              _S_IREAD | _S_IWRITE);
 #else
     FileStatus status{};
     const mode_t mode = StatusOf(descriptor, status) == 0 ? (status.st_mode & 0777) : 0644;
@@ -315,7 +424,7 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
         failure = errno;
     }
     if (failure != 0) {
-        _unlink(backupPath.c_str());
+        _wunlink(WideOfUtf8(backupPath).c_str());
     }
 #else
     if (close(backup) != 0 && failure == 0) {
@@ -600,6 +709,23 @@ CloseResult GameConnection::DisconnectGameFile() {
     }
     LoadedCount = 0;
     return result;
+}
+
+std::filesystem::path NativePath(const std::string& path) {
+#ifdef _WIN32
+    const std::wstring wide = WideOfUtf8(path);
+    return std::filesystem::path(wide);
+#else
+    return std::filesystem::path(path);
+#endif
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    return _wfopen(WideOfUtf8(path).c_str(), WideOfUtf8(mode).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
 }
 
 std::string GameConnection::BlockLabel(std::size_t record) const {

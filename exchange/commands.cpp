@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "connection.h"
 #include "executable.h"
 #include "po_file.h"
 #include "translations.h"
@@ -33,20 +34,24 @@ std::string Hex(std::uint32_t value) {
 }
 
 std::string BareName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+    return NativePath(path).filename().string();
 }
 
 // The file's modification time as a PO header date, so that exporting the same file twice gives the
 // same PO file; "" when it cannot be read.
 std::string FileDate(const std::string& path) {
+    std::tm utc{};
+#ifdef _WIN32
+    struct _stat64 status {};
+    if (_wstat64(NativePath(path).c_str(), &status) != 0) {
+        return {};
+    }
+    gmtime_s(&utc, &status.st_mtime);
+#else
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return {};
     }
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &status.st_mtime);
-#else
     gmtime_r(&status.st_mtime, &utc);
 #endif
     std::array<char, 32> buffer{};
@@ -297,7 +302,7 @@ int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) 
         out.flush();
         return out ? ExitOk : ExitError;
     }
-    std::ofstream file(options.Output, std::ios::binary | std::ios::trunc);
+    std::ofstream file(NativePath(options.Output), std::ios::binary | std::ios::trunc);
     file << table;
     file.close();
     if (!file) {

@@ -15,6 +15,8 @@
 
 #include <gettext-po.h>
 
+#include "connection.h"
+
 namespace glyphary {
 
 namespace {
@@ -92,7 +94,7 @@ bool StartsWithKeyword(const std::string& line, std::string_view keyword) {
 // its msgid when it has none. Lines are split at LF only, as the PO format does.
 std::vector<std::size_t> EntryLines(const std::string& path) {
     std::vector<std::size_t> lines;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(NativePath(path), std::ios::binary);
     std::string line;
     std::size_t number = 0;
     bool afterContext = false;
@@ -208,7 +210,7 @@ std::size_t LineNamingCp1255(const std::string& text) {
 PoReadResult ReadPoFile(const std::string& path) {
     PoReadResult result;
     {
-        std::FILE* probe = std::fopen(path.c_str(), "rb");
+        std::FILE* probe = OpenFile(path, "rb");
         if (probe == nullptr) {
             result.Errors.push_back(path + ": cannot read: " + std::strerror(errno));
             result.Unreadable = true;
@@ -217,7 +219,7 @@ PoReadResult ReadPoFile(const std::string& path) {
         std::fclose(probe);
     }
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(NativePath(path), std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (const std::size_t line = LineNamingCp1255(text); line != 0) {
             result.Errors.push_back(path + ":" + std::to_string(line) +

@@ -95,9 +95,31 @@ const QString QuestionChanged = QStringLiteral(
 const QString QuestionChangedRecords = QStringLiteral("изменены записи ");
 const QString QuestionShortened = QStringLiteral("файл стал короче");
 
-// The system's reasons and the paths it gives come in the locale's encoding.
+// The system's reasons and the paths it gives come in the locale's encoding; on Windows the core
+// gives both in UTF-8.
 std::string Reason(const std::string& systemText) {
+#ifdef _WIN32
+    return QStringToCp1251(QString::fromStdString(systemText));
+#else
     return QStringToCp1251(QString::fromLocal8Bit(systemText));
+#endif
+}
+
+// A path in the core's form: the file system's bytes, on Windows UTF-8.
+std::string CorePath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+QString PathOfCore(const std::string& path) {
+#ifdef _WIN32
+    return QString::fromStdString(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
 }
 
 // "№3-5, №9": ascending record numbers as runs.
@@ -153,7 +175,7 @@ std::string RefusalReason(ConnectFailure failure, const std::string& systemText)
 class WindowSaveQuestions final : public SaveQuestions {
 public:
     WindowSaveQuestions(Prompts& prompts, const std::string& path)
-        : Asker(prompts), Path(QFile::decodeName(QByteArray::fromStdString(path))) {}
+        : Asker(prompts), Path(PathOfCore(path)) {}
 
     bool WriteIntoReplacedFile(const std::string& /*path*/) override {
         return Asker.AskYesNo(Caption(), QuestionReplaced.arg(Path));
@@ -369,7 +391,7 @@ void TForm1::ConnectToGameFile() {
         return;
     }
     Log->AddLine(LineConnecting);
-    const std::string path = QFile::encodeName(OpenDialog->Settings.FileName).toStdString();
+    const std::string path = CorePath(OpenDialog->Settings.FileName);
     const ConnectResult result = Connection.ConnectGameFile(path);
     if (!result.Ok) {
         Log->AddLine(LineOpenFailed + RefusalReason(result.Failure, result.Error));

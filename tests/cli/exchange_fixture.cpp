@@ -7,12 +7,37 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
+
+#include "connection.h"
 
 namespace glyphary {
 
 namespace {
 
+#ifdef _WIN32
+// One argument as the C runtime's command-line parser reads it back: quoted, with the backslashes
+// before a quote doubled.
+std::wstring QuotedForWindows(const std::wstring& argument) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+#else
 std::string Quoted(const std::string& argument) {
     std::string out = "'";
     for (const char c : argument) {
@@ -24,6 +49,7 @@ std::string Quoted(const std::string& argument) {
     }
     return out + "'";
 }
+#endif
 
 }  // namespace
 
@@ -61,12 +87,12 @@ Bytes BlockIn(const Bytes& image, GameEdition edition, std::size_t row) {
 }
 
 std::string Workspace::PathOf(const std::string& name) const {
-    return (Folder.Path() / name).string();
+    return (Folder.Path() / NativePath(name)).string();
 }
 
 std::string Workspace::Write(const std::string& name, const Bytes& bytes) const {
     std::string path = PathOf(name);
-    testkit::WriteFile(path, bytes);
+    testkit::WriteFile(NativePath(path), bytes);
     return path;
 }
 
@@ -75,7 +101,7 @@ std::string Workspace::WriteText(const std::string& name, const std::string& tex
 }
 
 Bytes Workspace::Read(const std::string& path) {
-    return testkit::ReadFile(path);
+    return testkit::ReadFile(NativePath(path));
 }
 
 std::string Workspace::ReadText(const std::string& path) {
@@ -83,6 +109,53 @@ std::string Workspace::ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+#ifdef _WIN32
+// The program runs as a child process with one pipe for its standard output and error, its
+// arguments and folder passed as wide characters (UTF-8 here) so that any path arrives as it is.
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+    Outcome outcome;
+    std::wstring command = QuotedForWindows(NativePath(GLYPHARY_CLI_PATH).wstring());
+    for (const std::string& argument : arguments) {
+        command += L" " + QuotedForWindows(NativePath(argument).wstring());
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == 0) {
+        return outcome;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    const std::wstring directory = NativePath(folder).wstring();
+    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, directory.c_str(), &startup, &process);
+    CloseHandle(writeEnd);
+    if (started == 0) {
+        CloseHandle(readEnd);
+        return outcome;
+    }
+    std::array<char, 4096> buffer{};
+    DWORD read = 0;
+    while (ReadFile(readEnd, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) != 0 && read > 0) {
+        outcome.Output.append(buffer.data(), read);
+    }
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(process.hProcess, &status) != 0) {
+        outcome.Status = static_cast<int>(status);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return outcome;
+}
+#else
 Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
     std::string command = "cd " + Quoted(folder) + " && " + Quoted(GLYPHARY_CLI_PATH);
     for (const std::string& argument : arguments) {
@@ -103,6 +176,7 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
 }
+#endif
 
 std::string PoFile(const std::vector<std::string>& entries) {
     std::string text =

@@ -8,18 +8,65 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <optional>
 
+#include "connection.h"
 #include "exchange_fixture.h"
 #include "executable.h"
 
 namespace glyphary {
 namespace {
+
+// Another program's hold on a file for as long as the object lives: a write lock owned by its open
+// file on Linux; on Windows an open for writing, which the connection's share mode does not admit.
+class OtherProgramsHold {
+public:
+    explicit OtherProgramsHold(const std::string& path) {
+#ifdef _WIN32
+        Handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        Held = Handle != INVALID_HANDLE_VALUE;
+#else
+        Descriptor = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        Held = Descriptor >= 0 && ::fcntl(Descriptor, F_OFD_SETLK, &lock) == 0;
+#endif
+    }
+    OtherProgramsHold(const OtherProgramsHold&) = delete;
+    OtherProgramsHold& operator=(const OtherProgramsHold&) = delete;
+    OtherProgramsHold(OtherProgramsHold&&) = delete;
+    OtherProgramsHold& operator=(OtherProgramsHold&&) = delete;
+    ~OtherProgramsHold() {
+#ifdef _WIN32
+        if (Held) {
+            CloseHandle(Handle);
+        }
+#else
+        if (Descriptor >= 0) {
+            ::close(Descriptor);
+        }
+#endif
+    }
+    bool Held = false;
+
+private:
+#ifdef _WIN32
+    HANDLE Handle = INVALID_HANDLE_VALUE;
+#else
+    int Descriptor = -1;
+#endif
+};
 
 std::string Entry(int record, const std::string& msgstr, const std::string& msgid = "x") {
     return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr +
@@ -73,15 +120,12 @@ TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string exe = work.Write("A.EXE", image);
     work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
-    const int held = ::open(exe.c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
-
-    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
-    ::close(held);
+    Outcome outcome;
+    {
+        const OtherProgramsHold held(exe);
+        ASSERT_TRUE(held.Held);
+        outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    }
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
     EXPECT_EQ(Workspace::Read(exe), image);
@@ -95,12 +139,17 @@ TEST(ExecutableTest, AFileChangedAfterReadingIsNotOverwritten) {
     ASSERT_TRUE(exe.Open(path, std::nullopt).Ok);
     exe.Blocks()[1].Data[0] = 'X';
 
-    image[BlockOffset(5, GameEdition::EditionA)] = 'Y';  // another program's edit
     {
-        std::fstream other(path, std::ios::binary | std::ios::in | std::ios::out);
+        std::fstream other(NativePath(path), std::ios::binary | std::ios::in | std::ios::out);
+#ifdef _WIN32
+        // Windows keeps every other writer out while the file is open: the edit cannot happen.
+        EXPECT_FALSE(other.is_open());
+        return;
+#endif
         other.seekp(BlockOffset(5, GameEdition::EditionA));
         other.put('Y');
     }
+    image[BlockOffset(5, GameEdition::EditionA)] = 'Y';  // another program's edit
     const WriteOutcome written = exe.Write();
     EXPECT_FALSE(written.Ok);
     EXPECT_EQ(written.Error,
@@ -126,16 +175,16 @@ TEST_P(UsageTest, ExitsWithItsStatus) {
     const Workspace work;
     work.Write("A.EXE", GameImage(GameEdition::EditionA));
     work.WriteText("empty.po", PoFile({}));
-    std::filesystem::create_directory(work.PathOf("folder.exe"));
+    std::filesystem::create_directory(NativePath(work.PathOf("folder.exe")));
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo(work.PathOf("pipe.exe").c_str(), 0600), 0);
+#endif
     const Outcome outcome = RunCli(work.PathOf(""), c.Arguments);
     EXPECT_EQ(outcome.Status, c.Status) << outcome.Output;
     EXPECT_EQ(outcome.Output.substr(0, c.OutputStart.size()), c.OutputStart);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, UsageTest,
-    ::testing::Values(
+const std::vector<UsageCase> UsageCases = {
         UsageCase{"Version", {"--version"}, 0, "glyphary-cli 1."},
         UsageCase{"Help", {"--help"}, 0, "Exchanges the 156 texts"},
         UsageCase{"ListHelp", {"list", "--help"}, 0, "List the 156 records"},
@@ -149,6 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
         UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
         UsageCase{"TableNeedsALayout", {"table"}, 2, "--layout is required"},
+#ifdef _WIN32
+        // The system's reasons come in the user's language there. A folder cannot be opened as a
+        // file at all (access denied), and there are no named pipes in a folder: the null device
+        // stands for what is not a regular file.
+        UsageCase{"MissingExe", {"list", "GONE.EXE"}, 2, "glyphary-cli: GONE.EXE: cannot open: "},
+        UsageCase{"FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: cannot open: "},
+        UsageCase{"DeviceExe", {"list", "NUL"}, 2, "glyphary-cli: NUL: not a regular file"},
+#else
         UsageCase{"MissingExe",
                   {"list", "GONE.EXE"},
                   2,
@@ -158,13 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "glyphary-cli: folder.exe: cannot open: Is a directory"},
         UsageCase{"FifoExe", {"list", "pipe.exe"}, 2, "glyphary-cli: pipe.exe: not a regular file"},
+#endif
         UsageCase{"MissingPoFile",
                   {"check", "A.EXE", "gone.po"},
                   2,
                   "glyphary-cli: gone.po: cannot read: No such file"},
         UsageCase{
-            "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
+            "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, UsageTest, ::testing::ValuesIn(UsageCases),
+                         [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
 
 TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {
     const Workspace work;

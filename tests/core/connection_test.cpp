@@ -12,9 +12,13 @@
 #include <optional>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include "immutable_file.h"
 #include "notation.h"
@@ -36,6 +40,23 @@ Bytes GameImage(GameEdition edition) {
 
 Bytes FillOf(std::size_t row) {
     return testkit::SyntheticBlock(row, BlockFill::Distinct);
+}
+
+// The reason the core gives for `error`: strerror's text; on Windows the system's message for the
+// error Windows gives there (a folder: access denied), in the user's language.
+std::string ExpectedReason(int error) {
+#ifdef _WIN32
+    const DWORD code = error == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    std::array<wchar_t, 512> text{};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  text.data(), static_cast<DWORD>(text.size()), nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
+        --length;
+    }
+    return fs::path(std::wstring(text.data(), length)).string();
+#else
+    return std::strerror(error);
+#endif
 }
 
 std::vector<Bytes> Snapshot(const GameConnection& connection) {
@@ -122,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Editions, ConnectEditionTest,
                              return std::string(info.param.Name);
                          });
 
-// Loading needs the one descriptor of the connection's stream and no other.
+#ifndef _WIN32
+// Loading needs the one descriptor of the connection's stream and no other (descriptor limits are
+// POSIX's).
 TEST_F(ConnectionTest, LoadsEveryBlockWithNoDescriptorToSpare) {
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string path = Write("A.EXE", image);
@@ -152,6 +175,7 @@ TEST_F(ConnectionTest, LoadsEveryBlockWithNoDescriptorToSpare) {
     ASSERT_TRUE(connection.DisconnectGameFile().Ok);
     EXPECT_EQ(Read(path), image);
 }
+#endif
 
 TEST_F(ConnectionTest, TheNameNotTheContentChoosesTheColumn) {
     // An A.EXE image under the name ACD.EXE is read at the ACD.EXE offsets.
@@ -246,6 +270,16 @@ TEST_F(ConnectionTest, FileDeletedWhileConnectedCannotBeSaved) {
     GameConnection connection;
     ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
     const std::vector<Bytes> before = Snapshot(connection);
+#ifdef _WIN32
+    // Windows does not delete a file that is open: it stays, and the save goes on.
+    std::error_code error;
+    EXPECT_FALSE(fs::remove(path, error));
+    EXPECT_TRUE(error);
+    EXPECT_TRUE(connection.SaveAllBlocks(Decline).Ok);
+    EXPECT_TRUE(connection.DisconnectGameFile().Ok);
+    EXPECT_TRUE(fs::exists(path));
+    return;
+#endif
     ASSERT_TRUE(fs::remove(path));
 
     const SaveResult saved = connection.SaveAllBlocks(Decline);
@@ -263,7 +297,7 @@ TEST_F(ConnectionTest, MissingFileIsRefusedWithTheReason) {
     const ConnectResult result = connection.ConnectGameFile((Folder.Path() / "A.EXE").string());
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
-    EXPECT_EQ(result.Error, std::strerror(ENOENT));
+    EXPECT_EQ(result.Error, ExpectedReason(ENOENT));
     ExpectNotConnected(connection);
     EXPECT_FALSE(fs::exists(Folder.Path() / "A.EXE")) << "update mode must not create the file";
 }
@@ -272,13 +306,28 @@ TEST_F(ConnectionTest, FolderIsRefusedWithTheReason) {
     GameConnection connection;
     const ConnectResult result = connection.ConnectGameFile(Folder.Path().string());
     EXPECT_FALSE(result.Ok);
-    EXPECT_EQ(result.Error, std::strerror(EISDIR));
+    EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
+    // Windows opens no folder as a file and says access is denied.
+    EXPECT_EQ(result.Error, ExpectedReason(EISDIR));
     ExpectNotConnected(connection);
 }
 
 TEST_F(ConnectionTest, ReadOnlyFileIsRefusedWithTheReason) {
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string path = Write("A.EXE", image);
+#ifdef _WIN32
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    GameConnection readOnly;
+    const ConnectResult refused = readOnly.ConnectGameFile(path);
+    fs::permissions(path, fs::perms::owner_all);
+    if (refused.Ok) {
+        GTEST_SKIP() << "wine run as root opens a read-only file for writing, which Windows refuses";
+    }
+    EXPECT_EQ(refused.Error, ExpectedReason(EACCES));
+    ExpectNotConnected(readOnly);
+    EXPECT_EQ(Read(path), image);
+    return;
+#else
     int expectedError = EACCES;
     if (geteuid() == 0) {
         // Root ignores the permission bits; the immutable flag holds even against root.
@@ -295,6 +344,7 @@ TEST_F(ConnectionTest, ReadOnlyFileIsRefusedWithTheReason) {
     EXPECT_EQ(result.Error, std::strerror(expectedError));
     ExpectNotConnected(connection);
     EXPECT_EQ(Read(path), image);
+#endif
 }
 
 // ---- Disconnect and reconnect ------------------------------------------------------------------

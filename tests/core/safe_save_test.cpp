@@ -2,7 +2,9 @@
 // Saving that cannot hurt the user's file: refused files, the lock, a replaced or changed file, the
 // room check before the first write, a write that fails half-way, the backup, and memory running out.
 #include "connection.h"
-#include "file_size_limit.h"
+#ifndef _WIN32
+#include "file_size_limit.h"  // a limit set by POSIX calls
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,11 +21,13 @@
 #include <optional>
 #include <utility>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "immutable_file.h"
 #include "small_mount.h"
@@ -69,7 +73,7 @@ constexpr GameEdition A = GameEdition::EditionA;
 using testkit::ReadFile;
 using testkit::WriteFile;
 
-std::uint32_t EndOfBlocks() {
+[[maybe_unused]] std::uint32_t EndOfBlocks() {  // not used by the Windows cases
     return testkit::BlocksEnd(A);
 }
 
@@ -79,12 +83,14 @@ Bytes ZeroEndedImage() {
 }
 
 // Another program writing into the file, past any lock (locks only bind those who ask for them).
+#ifndef _WIN32
 void Patch(const fs::path& path, std::uint32_t offset, const std::string& bytes) {
     const int fd = open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0) << std::strerror(errno);
     ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
     close(fd);
 }
+#endif
 
 // `image` with `text` written over the start of `row`'s block.
 Bytes Patched(Bytes image, std::size_t row, const std::string& text) {
@@ -94,9 +100,12 @@ Bytes Patched(Bytes image, std::size_t row, const std::string& text) {
 
 int OpenDescriptors() {
     int count = 0;
+#ifndef _WIN32
+    // Windows has no such list; there the other program's open shows that the stream is gone.
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         ++count;
     }
+#endif
     return count;
 }
 
@@ -120,7 +129,7 @@ public:
     std::vector<bool> ShorterAsked;
 };
 
-std::vector<Bytes> Snapshot(const GameConnection& connection) {
+[[maybe_unused]] std::vector<Bytes> Snapshot(const GameConnection& connection) {  // nor this
     std::vector<Bytes> blocks;
     for (const TextBlock& block : connection.Blocks()) {
         blocks.push_back(BytesOf(block));
@@ -172,9 +181,11 @@ void PrintTo(const RefusedCase& c, std::ostream* out) {
 class DeviceTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(DeviceTest, AnythingButARegularFileIsRefused) {
+#ifndef _WIN32
     if (!fs::exists(GetParam().Path)) {
         GTEST_SKIP() << "no " << GetParam().Path << " here";
     }
+#endif
     GameConnection connection;
     const ConnectResult result = connection.ConnectGameFile(GetParam().Path);
     EXPECT_FALSE(result.Ok);
@@ -183,14 +194,19 @@ TEST_P(DeviceTest, AnythingButARegularFileIsRefused) {
     EXPECT_EQ(connection.BlockCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest,
-                         testing::Values(RefusedCase{"Zero", "/dev/zero"},
-                                         RefusedCase{"Random", "/dev/urandom"},
-                                         RefusedCase{"Full", "/dev/full"}, RefusedCase{"Null", "/dev/null"}),
+#ifdef _WIN32
+const std::vector<RefusedCase> Devices = {RefusedCase{"Null", "NUL"}};
+#else
+const std::vector<RefusedCase> Devices = {RefusedCase{"Zero", "/dev/zero"}, RefusedCase{"Random", "/dev/urandom"},
+                                          RefusedCase{"Full", "/dev/full"}, RefusedCase{"Null", "/dev/null"}};
+#endif
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, testing::ValuesIn(Devices),
                          [](const testing::TestParamInfo<RefusedCase>& info) {
                              return std::string(info.param.Name);
                          });
 
+#ifndef _WIN32
+// Windows has no named pipes in a folder.
 TEST_F(SafeSaveTest, APipeIsRefused) {
     const fs::path pipe = Folder.Path() / "pipe.exe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
@@ -198,6 +214,7 @@ TEST_F(SafeSaveTest, APipeIsRefused) {
     EXPECT_EQ(result.Failure, ConnectFailure::NotRegularFile);
     EXPECT_FALSE(Connection.Connected());
 }
+#endif
 
 struct HeaderCase {
     const char* Name;
@@ -279,6 +296,59 @@ TEST_F(SafeSaveTest, AnEditionGivenOutrightOutweighsTheName) {
 
 // ---- The lock ----------------------------------------------------------------------------------
 
+#ifdef _WIN32
+// Whether another program can open the file for writing now.
+bool OtherProcessCanLock(const fs::path& path) {
+    std::FILE* file = OpenFile(path.string(), "r+b");
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return file != nullptr;
+}
+
+// The share mode is the lock: while connected no other program (nor a second connection) writes the
+// file, and a program that already writes it keeps the connection out.
+TEST_F(SafeSaveTest, AFileWrittenByAnotherProgramIsNotConnected) {
+    {
+        std::FILE* other = OpenFile(Path.string(), "r+b");
+        ASSERT_NE(other, nullptr);
+        const ConnectResult result = Connection.ConnectGameFile(Path.string());
+        std::fclose(other);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Failure, ConnectFailure::Locked);
+        EXPECT_FALSE(result.Error.empty());
+        EXPECT_FALSE(Connection.Connected());
+    }
+    Connect();
+    EXPECT_FALSE(OtherProcessCanLock(Path));
+    std::FILE* reader = OpenFile(Path.string(), "rb");
+    EXPECT_NE(reader, nullptr) << "others may still read it";
+    if (reader != nullptr) {
+        std::fclose(reader);
+    }
+    GameConnection second;
+    EXPECT_EQ(second.ConnectGameFile(Path.string()).Failure, ConnectFailure::Locked);
+    Connection.DisconnectGameFile();
+    EXPECT_TRUE(OtherProcessCanLock(Path));
+    EXPECT_TRUE(second.ConnectGameFile(Path.string()).Ok);
+}
+
+// Windows keeps an open file from being renamed, replaced or deleted: the name cannot move away
+// from the connection, and a save goes on as usual.
+TEST_F(SafeSaveTest, AConnectedFileCannotBeRenamedOrDeleted) {
+    Connect();
+    const Bytes edited = Edit(1, "EDIT", Image);
+    std::error_code error;
+    EXPECT_FALSE(fs::remove(Path, error));
+    EXPECT_TRUE(error);
+    fs::rename(Path, Folder.Path() / "A.OLD", error);
+    EXPECT_TRUE(error);
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_TRUE(Questions.ReplacedAsked.empty());
+    EXPECT_EQ(ReadFile(Path), edited);
+}
+#else
 // A child process that holds a lockf lock on the whole of a file until it is let go.
 class LockingChild {
 public:
@@ -357,6 +427,7 @@ TEST_F(SafeSaveTest, AFileLockedByAnotherProgramIsNotConnected) {
 }
 
 // ---- A replaced or deleted file ----------------------------------------------------------------
+// (On Windows the connection keeps the name where it is, above.)
 
 TEST_F(SafeSaveTest, ACopyPutInPlaceIsWrittenOnlyOnYes) {
     Connect();
@@ -430,6 +501,7 @@ TEST_F(SafeSaveTest, ADeletedFileIsNotRecreated) {
 }
 
 // ---- Changes made by another program -----------------------------------------------------------
+// (On Windows no other program writes the file while it is connected, above.)
 
 TEST_F(SafeSaveTest, ChangedBlocksAreNamedAndOverwrittenOnlyOnYes) {
     Connect();
@@ -481,6 +553,7 @@ TEST_F(SafeSaveTest, AFileCutShortIsAskedAboutAndWrittenWholeOnYes) {
 }
 
 // ---- Room for every block, and a write that still fails ----------------------------------------
+// (Limits and small mounts are made by POSIX calls.)
 
 using testkit::FileSizeLimit;
 
@@ -553,6 +626,8 @@ TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
     EXPECT_EQ(ReadFile(Path), image) << "the blocks as loaded, the hole's zeros included";
     Connection.DisconnectGameFile();
 }
+
+#endif
 
 // ---- The backup --------------------------------------------------------------------------------
 

@@ -158,7 +158,8 @@ void ProgramTest::reportsTheFirstPaintOnlyWhenAsked() {
     const std::int64_t after = MonotonicNow();
     qunsetenv(FirstPaintVariable);
 
-    static const QRegularExpression line(QStringLiteral("^first paint (\\d+)$"),
+    // Windows ends the line as text lines end there, with CR LF.
+    static const QRegularExpression line(QStringLiteral("^first paint (\\d+)\r?$"),
                                          QRegularExpression::MultilineOption);
     QRegularExpressionMatchIterator matches = line.globalMatch(written);
     QVERIFY2(matches.hasNext(), qPrintable(written));

@@ -1,0 +1,382 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Cross-builds both programs for 64-bit Windows, tests them under wine, packages a zip and an installer.
+#
+#   scripts/windows.sh [build] [test] [package]     (no step: all three, in that order)
+#
+# The libraries the programs need (qtbase, libgettextpo, GoogleTest) are cross-built from Debian's own
+# source packages once, into a cache folder keyed by their versions, outside the checkout:
+# $GLYPHARY_WIN_CACHE, by default ${XDG_CACHE_HOME:-$HOME/.cache}/glyphary-win.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+jobs=${GLYPHARY_WIN_JOBS:-6}
+cache=${GLYPHARY_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/glyphary-win}
+triple=x86_64-w64-mingw32
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+build_dir=$root/build/win
+# Debian's versions of the sources; a new version or recipe revision builds into a new cache folder.
+qt_version=6.4.2+dfsg-10
+gettext_version=0.21-12
+gtest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)
+recipe=1
+gcc_version=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
+qt_prefix=$cache/qtbase-$qt_version-gcc$gcc_version-r$recipe
+gettext_prefix=$cache/gettextpo-$gettext_version-gcc$gcc_version-r$recipe
+gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc_version-r$recipe
+cli11_prefix=$cache/cli11-r$recipe
+
+say() { echo "windows: $*"; }
+die() { echo "windows: $*" >&2; exit 1; }
+
+packages=(cmake ninja-build g++ dpkg-dev make xz-utils file zip unzip
+          g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+          qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libcli11-dev googletest
+          autoconf automake libtool autopoint gettext fonts-liberation2
+          wine wine64 fonts-wine nsis xvfb xauth)
+
+install_packages() {
+  local missing=() pkg
+  for pkg in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  say "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  # --no-upgrade: installing a compiler must not upgrade the C library and friends on the way.
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-upgrade --no-install-recommends \
+    "${missing[@]}"
+}
+
+# apt-get with a source list and package lists of its own: the system's apt configuration is left alone.
+# The source entries are the system's Debian entries, turned into deb-src.
+private_apt() {
+  local apt=$cache/apt
+  if [ ! -f "$apt/ready" ]; then
+    rm -rf "$apt"
+    mkdir -p "$apt/sources.list.d" "$apt/lists/partial"
+    : >"$apt/sources.list"
+    local f
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ -f "$f" ] || continue
+      sed -n -E 's/^deb[[:space:]]+((\[[^]]*\][[:space:]]+)?[^[:space:]]+\/debian[[:space:]].*)/deb-src \1/p' "$f" \
+        >>"$apt/sources.list"
+    done
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] || continue
+      # deb822 stanzas: keep those of the Debian archive, with deb-src as their type.
+      awk -v RS= -v ORS='\n\n' '/URIs:[^\n]*\/debian([[:space:]]|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+        "$f" >"$apt/sources.list.d/$(basename "$f")"
+    done
+    apt_private update -qq
+    touch "$apt/ready"
+  fi
+}
+apt_private() {
+  local apt=$cache/apt
+  apt-get -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts="$apt/sources.list.d" \
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" "$@"
+}
+
+# Unpacks Debian's source package NAME=VERSION into $cache/src and prints the folder it made.
+fetch_source() {
+  local name=$1 version=$2 upstream=${2%-*}
+  upstream=${upstream#*:}
+  local dir=$cache/src/$name-$version
+  if [ ! -f "$dir/.unpacked" ]; then
+    private_apt
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (cd "$dir" && apt_private source -qq "$name=$version" >&2)
+    touch "$dir/.unpacked"
+  fi
+  find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1
+}
+
+build_qt() {
+  [ -f "$qt_prefix/.complete" ] && return 0
+  say "cross-building qtbase $qt_version into $qt_prefix (takes a while, once)"
+  local src work=$cache/work/qtbase
+  src=$(fetch_source qt6-base "$qt_version")
+  rm -rf "$work" "$qt_prefix"
+  mkdir -p "$work"
+  # The source tarball lacks the wintab headers, hence no tablet events; Direct2D stays on, as the
+  # DirectWrite font database that the windows plugin links lives in it.
+  (cd "$work" && "$src/configure" -prefix "$qt_prefix" -release -qt-host-path /usr -xplatform win32-g++ \
+    -nomake examples -nomake tests -no-opengl -no-dbus -no-pkg-config -no-icu \
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion -qt-libmd4c \
+    -no-feature-tabletevent -no-feature-network -no-feature-sql -no-feature-printsupport \
+    -no-feature-concurrent -no-feature-xml -no-feature-vulkan \
+    -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake) \
+    >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log"; die "qtbase configure failed"; }
+  cmake --build "$work" --parallel "$jobs" >"$work/build.log" 2>&1 ||
+    { grep -E 'error|Error' "$work/build.log" | tail -n 30; die "qtbase build failed"; }
+  cmake --install "$work" >"$work/install.log" 2>&1 || die "qtbase install failed"
+  touch "$qt_prefix/.complete"
+  rm -rf "$work"
+}
+
+build_gettextpo() {
+  [ -f "$gettext_prefix/.complete" ] && return 0
+  say "cross-building libgettextpo $gettext_version into $gettext_prefix (once)"
+  local src work=$cache/work/gettext
+  src=$(fetch_source gettext "$gettext_version")
+  rm -rf "$work" "$gettext_prefix"
+  mkdir -p "$(dirname "$work")"
+  cp -a "$src" "$work"
+  # The library opens PO files by their narrow names, which Windows reads in the ANSI code page:
+  # its three opens go through a UTF-8 shim instead, so that a PO file in any folder opens.
+  cp "$root/scripts/windows/utf8-fopen.c" "$work/gettext-tools/libgettextpo/"
+  sed -i 's|^libgettextpo_la_SOURCES = \\$|&\n  utf8-fopen.c \\|' "$work/gettext-tools/libgettextpo/Makefile.am"
+  local f
+  for f in open-catalog.c write-catalog.c; do
+    awk '{ line[NR] = $0 } /^#include/ { last = NR }
+         END { for (i = 1; i <= NR; i++) { print line[i]
+               if (i == last) print "FILE *glyphary_fopen_utf8 (const char *name, const char *mode);" } }' \
+      "$work/gettext-tools/src/$f" | sed 's/\bfopen (/glyphary_fopen_utf8 (/' >"$work/$f.new"
+    mv "$work/$f.new" "$work/gettext-tools/src/$f"
+  done
+  grep -q utf8-fopen.c "$work/gettext-tools/libgettextpo/Makefile.am" || die "libgettextpo: UTF-8 shim not wired"
+  # Only gettext-tools is configured, and only its libgettextpo built; there is no iconv for MinGW,
+  # and none is needed for PO files in UTF-8.
+  (cd "$work" && autoreconf -f -i && cd gettext-tools &&
+    ./configure --host=$triple --prefix="$gettext_prefix" --enable-shared --disable-static \
+      --disable-nls --disable-java --disable-csharp --disable-openmp --disable-curses --disable-acl \
+      --disable-xattr --without-emacs --without-git --without-cvs --without-bzip2 --without-xz \
+      CC=$triple-gcc-posix CXX=$triple-g++-posix &&
+    make -j"$jobs" -C libgettextpo &&
+    make -C libgettextpo install) >"$work.log" 2>&1 ||
+    { tail -n 40 "$work.log"; die "libgettextpo build failed (log: $work.log)"; }
+  touch "$gettext_prefix/.complete"
+  rm -rf "$work" "$work.log"
+}
+
+build_gtest() {
+  [ -f "$gtest_prefix/.complete" ] && return 0
+  say "cross-building GoogleTest $gtest_version into $gtest_prefix (once)"
+  local work=$cache/work/googletest
+  rm -rf "$work" "$gtest_prefix"
+  cmake -S /usr/src/googletest -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
+    -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF >"$work.log" 2>&1 &&
+    cmake --build "$work" --parallel "$jobs" >>"$work.log" 2>&1 &&
+    cmake --install "$work" >>"$work.log" 2>&1 ||
+    { tail -n 30 "$work.log"; die "GoogleTest build failed (log: $work.log)"; }
+  touch "$gtest_prefix/.complete"
+  rm -rf "$work" "$work.log"
+}
+
+# CLI11 is headers only: Debian's copy serves, set apart so that the cross build finds it in its prefixes.
+stage_cli11() {
+  [ -f "$cli11_prefix/.complete" ] && return 0
+  rm -rf "$cli11_prefix"
+  mkdir -p "$cli11_prefix/include" "$cli11_prefix/share/cmake"
+  cp -a /usr/include/CLI "$cli11_prefix/include/"
+  cp -a /usr/share/cmake/CLI11 "$cli11_prefix/share/cmake/"
+  touch "$cli11_prefix/.complete"
+}
+
+prefixes() {
+  echo "$qt_prefix;$gettext_prefix;$gtest_prefix;$cli11_prefix"
+}
+
+step_build() {
+  install_packages
+  build_qt
+  build_gettextpo
+  build_gtest
+  stage_cli11
+  say "cross-building the programs and the test suites in $build_dir"
+  GLYPHARY_WIN_PREFIXES=$(prefixes) cmake --preset win >/dev/null
+  cmake --build --preset win --parallel "$jobs"
+}
+
+# The wine prefix lives in the cache too, made once. Fonts: MS Sans Serif and Tahoma from Debian's wine
+# fonts (the window's face and the dialogs', with Cyrillic and "№"), Marlett for the frame's glyphs and
+# Liberation Mono where Windows has Courier New, each registered as Windows registers its fonts. Qt's
+# variables go into the prefix's environment, as wine hands none of them to a program: the suites run
+# on the offscreen platform, as on Linux.
+prefix_recipe=2
+wine_version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null || echo none)
+export WINEPREFIX=${GLYPHARY_WINEPREFIX:-$cache/wine-$wine_version-r$prefix_recipe}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export WINEARCH=win64
+keepalive_pid=
+make_wine_prefix() {
+  if [ ! -f "$WINEPREFIX/.complete" ]; then
+    say "making the wine prefix $WINEPREFIX (once)"
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+    local name file
+    while IFS='|' read -r name file; do
+      cp "$file" "$fonts/"
+      wine reg add "$key" /v "$name (TrueType)" /d "$(basename "$file")" /f >/dev/null 2>&1
+    done <<FONTS
+MS Sans Serif|/usr/share/wine/fonts/ms_sans_serif.ttf
+Tahoma|/usr/share/wine/fonts/tahoma.ttf
+Tahoma Bold|/usr/share/wine/fonts/tahomabd.ttf
+Marlett|/usr/share/wine/fonts/marlett.ttf
+Liberation Mono|/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf
+Liberation Mono Bold|/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf
+FONTS
+    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+    wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.complete"
+  fi
+  # The DLLs the programs import, where the build finds them.
+  WINEPATH="$(winepath -w "$qt_prefix/bin");$(winepath -w "$gettext_prefix/bin");$(winepath -w "$gtest_prefix/bin")"
+  WINEPATH+=";$(winepath -w "$(dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)")")"
+  WINEPATH+=";$(winepath -w "/usr/$triple/lib")"
+  export WINEPATH
+  export QT_QPA_FONTDIR=$WINEPREFIX/drive_c/windows/Fonts
+}
+
+# wine starts its session processes anew for every program unless one program keeps the session
+# alive: one waits on a pipe in the background for as long as this script runs.
+start_keepalive() {
+  sleep infinity | wine cmd >/dev/null 2>&1 &
+  keepalive_pid=$!
+  wine cmd /c exit >/dev/null 2>&1
+}
+stop_keepalive() {
+  if [ -n "$keepalive_pid" ]; then
+    kill "$keepalive_pid" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    keepalive_pid=
+  fi
+}
+trap stop_keepalive EXIT
+
+step_test() {
+  install_packages
+  [ -f "$build_dir/build.ninja" ] || die "nothing built yet: run scripts/windows.sh build first"
+  make_wine_prefix
+  start_keepalive
+  say "running the Windows tests under wine"
+  ctest --preset win
+}
+
+# The DLLs that `file` imports and that are not Windows' own, found where the build found them.
+dll_dirs() {
+  echo "$qt_prefix/bin" "$gettext_prefix/bin"
+  dirname "$($triple-g++-posix -print-file-name=libstdc++-6.dll)"
+  echo "/usr/$triple/lib"
+}
+copy_imports() {
+  local file=$1 folder=$2 name dir
+  for name in $($triple-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    [ -e "$folder/$name" ] && continue
+    for dir in $(dll_dirs); do
+      if [ -f "$dir/$name" ]; then
+        cp "$dir/$name" "$folder/$name"
+        copy_imports "$folder/$name" "$folder"
+        break
+      fi
+    done
+  done
+}
+
+project_version() {
+  sed -n 's/^project(glyphary VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
+}
+
+step_package() {
+  install_packages
+  [ -f "$build_dir/app/glyphary.exe" ] || die "nothing built yet: run scripts/windows.sh build first"
+  local version name out stage
+  version=$(project_version)
+  name=glyphary-$version-win64
+  out=$build_dir/package
+  stage=$out/$name
+  say "packaging $name"
+  rm -rf "$out"
+  mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+  cp "$build_dir/app/glyphary.exe" "$build_dir/cli/glyphary-cli.exe" "$stage/"
+  cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
+  cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+  local file
+  for file in "$stage"/*.exe "$stage"/platforms/*.dll "$stage"/styles/*.dll; do
+    copy_imports "$file" "$stage"
+  done
+  cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+  cp "$root/data/windows/qt.conf" "$stage/"
+  # Text files with Windows line ends, so that Notepad shows them as written.
+  sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
+  sed 's/$/\r/' "$root/data/windows/README.txt" >"$stage/README.txt"
+  find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $triple-strip --strip-unneeded {} +
+  (cd "$out" && zip -q -r -9 -X "$name.zip" "$name")
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" \
+    "$root/data/windows/glyphary.nsi" >/dev/null
+  say "made $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KiB) and" \
+    "$out/$name-setup.exe ($(du -k "$out/$name-setup.exe" | cut -f1) KiB)"
+  check_package "$out" "$name"
+}
+
+# What the zip holds runs on its own (no DLL from the build's folders), and the installer installs
+# and uninstalls without leaving anything behind.
+check_package() {
+  local out=$1 name=$2 folder
+  make_wine_prefix
+  start_keepalive
+  folder=$(mktemp -d)
+  (cd "$folder" && unzip -q "$out/$name.zip")
+  local app=$folder/$name
+  local version
+  version=$(WINEPATH= wine "$app/glyphary-cli.exe" --version 2>/dev/null | tr -d '\r')
+  [ "$version" = "glyphary-cli $(project_version)" ] || die "package: glyphary-cli.exe --version gave '$version'"
+  # The window program from the zip on its own DLLs, the windows platform plugin and style included;
+  # it reports its first frame and is then stopped.
+  local painted=$folder/painted.txt
+  WINEPATH= xvfb-run -a -s "-screen 0 1280x1024x24" timeout 60 \
+    wine cmd /c "set QT_QPA_PLATFORM=windows&& set GLYPHARY_FIRST_PAINT=1&& $(winepath -w "$app/glyphary.exe")" \
+    2>"$painted" >/dev/null &
+  local waited=0
+  until grep -q 'first paint' "$painted" 2>/dev/null; do
+    sleep 1
+    waited=$((waited + 1))
+    [ $waited -lt 60 ] || { cat "$painted"; die "package: glyphary.exe showed no window"; }
+  done
+  kill %1 2>/dev/null || true
+  wait 2>/dev/null || true
+  say "package: both programs start from the zip alone"
+
+  local installed='C:\Program Files\Glyphary' unix_installed
+  unix_installed=$(winepath -u "$installed")
+  local shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Glyphary.lnk
+  wine "$out/$name-setup.exe" /S >/dev/null 2>&1
+  [ -f "$unix_installed/glyphary.exe" ] && [ -f "$unix_installed/platforms/qwindows.dll" ] ||
+    die "installer: nothing installed in $installed"
+  [ -f "$shortcut" ] || die "installer: no Start-menu entry Glyphary"
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary' >/dev/null 2>&1 ||
+    die "installer: no uninstall entry"
+  # The uninstaller copies itself away and runs from there; its work is done when the folder is gone.
+  wine "$unix_installed/uninstall.exe" /S >/dev/null 2>&1
+  waited=0
+  while [ -e "$unix_installed" ] || [ -e "$shortcut" ]; do
+    sleep 1
+    waited=$((waited + 1))
+    [ $waited -lt 60 ] || die "installer: the uninstaller left $(find "$unix_installed" "$shortcut" 2>/dev/null | head -n 3)"
+  done
+  ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary' >/dev/null 2>&1 ||
+    die "uninstaller: the uninstall entry is still there"
+  rm -rf "$folder"
+  say "installer: installs with a Start-menu entry and uninstalls cleanly"
+}
+
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(build test package)
+for step in "${steps[@]}"; do
+  case "$step" in
+    build) step_build ;;
+    test) step_test ;;
+    package) step_package ;;
+    *) die "unknown step '$step' (build, test, package)" ;;
+  esac
+done
