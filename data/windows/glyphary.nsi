@@ -2,11 +2,10 @@
 ; The Windows installer: both programs and what they need into Program Files, a Start-menu entry
 ; "Glyphary", and an uninstaller that takes all of it away again.
 ; makensis -DVERSION=1.0.0 -DSTAGE=<folder of the zip's contents> -DOUTFILE=<setup.exe> glyphary.nsi
-Unicode true
+; A 64-bit installer: it runs where the programs run, wine64 without its 32-bit half included.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
-
-!include "x64.nsh"
 
 Name "Glyphary ${VERSION}"
 OutFile "${OUTFILE}"
