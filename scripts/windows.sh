@@ -20,12 +20,15 @@ build_dir=$root/build/win
 qt_version=6.4.2+dfsg-10
 gettext_version=0.21-12
 gtest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)
-recipe=1
+# Recipe revisions: a changed recipe builds into a new folder too.
+qt_recipe=1
+gettext_recipe=2
+gtest_recipe=1
 gcc_version=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
-qt_prefix=$cache/qtbase-$qt_version-gcc$gcc_version-r$recipe
-gettext_prefix=$cache/gettextpo-$gettext_version-gcc$gcc_version-r$recipe
-gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc_version-r$recipe
-cli11_prefix=$cache/cli11-r$recipe
+qt_prefix=$cache/qtbase-$qt_version-gcc$gcc_version-r$qt_recipe
+gettext_prefix=$cache/gettextpo-$gettext_version-gcc$gcc_version-r$gettext_recipe
+gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc_version-r$gtest_recipe
+cli11_prefix=$cache/cli11-$(dpkg-query -W -f='${Version}' libcli11-dev 2>/dev/null || echo none)
 
 say() { echo "windows: $*"; }
 die() { echo "windows: $*" >&2; exit 1; }
@@ -34,6 +37,7 @@ packages=(cmake ninja-build g++ dpkg-dev make xz-utils file zip unzip
           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libcli11-dev googletest
           autoconf automake libtool autopoint gettext fonts-liberation2
+          libgettextpo-dev help2man locales
           wine wine64 fonts-wine nsis xvfb xauth)
 
 install_packages() {
@@ -128,16 +132,16 @@ build_gettextpo() {
   mkdir -p "$(dirname "$work")"
   cp -a "$src" "$work"
   # The library opens PO files by their narrow names, which Windows reads in the ANSI code page:
-  # its three opens go through a UTF-8 shim instead, so that a PO file in any folder opens.
+  # its opens of PO files go through a UTF-8 shim instead, so that a PO file in any folder opens.
   cp "$root/scripts/windows/utf8-fopen.c" "$work/gettext-tools/libgettextpo/"
   sed -i 's|^libgettextpo_la_SOURCES = \\$|&\n  utf8-fopen.c \\|' "$work/gettext-tools/libgettextpo/Makefile.am"
   local f
-  for f in open-catalog.c write-catalog.c; do
+  for f in src/open-catalog.c src/write-catalog.c libgettextpo/gettext-po.c; do
     awk '{ line[NR] = $0 } /^#include/ { last = NR }
          END { for (i = 1; i <= NR; i++) { print line[i]
                if (i == last) print "FILE *glyphary_fopen_utf8 (const char *name, const char *mode);" } }' \
-      "$work/gettext-tools/src/$f" | sed 's/\bfopen (/glyphary_fopen_utf8 (/' >"$work/$f.new"
-    mv "$work/$f.new" "$work/gettext-tools/src/$f"
+      "$work/gettext-tools/$f" | sed 's/\bfopen (/glyphary_fopen_utf8 (/' >"$work/shim.new"
+    mv "$work/shim.new" "$work/gettext-tools/$f"
   done
   grep -q utf8-fopen.c "$work/gettext-tools/libgettextpo/Makefile.am" || die "libgettextpo: UTF-8 shim not wired"
   # Only gettext-tools is configured, and only its libgettextpo built; there is no iconv for MinGW,
@@ -254,13 +258,36 @@ stop_keepalive() {
 }
 trap stop_keepalive EXIT
 
+# The English and Russian locales, made privately (LOCPATH) without touching the system's: wine takes
+# its ANSI code page from the locale, 1252 and 1251.
+make_locales() {
+  local folder=$cache/locales name
+  mkdir -p "$folder"
+  for name in en_US ru_RU; do
+    [ -d "$folder/$name.UTF-8" ] || localedef -i "$name" -f UTF-8 "$folder/$name.UTF-8"
+  done
+  export LOCPATH=$folder
+}
+
+# The Linux glyphary-cli, to hold the Windows one against.
+build_host_cli() {
+  local host=$root/build/win-host
+  cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLYPHARY_BUILD_UI=OFF \
+    -DGLYPHARY_BUILD_TESTS=OFF -DGLYPHARY_BUILD_FUZZ=OFF >/dev/null
+  cmake --build "$host" --parallel "$jobs" --target glyphary-cli >/dev/null
+  echo "$host/cli/glyphary-cli"
+}
+
 step_test() {
   install_packages
   [ -f "$build_dir/build.ninja" ] || die "nothing built yet: run scripts/windows.sh build first"
   make_wine_prefix
+  make_locales
   start_keepalive
   say "running the Windows tests under wine"
   ctest --preset win
+  say "glyphary-cli.exe against the Linux build"
+  "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe"
 }
 
 # The DLLs that `file` imports and that are not Windows' own, found where the build found them.
