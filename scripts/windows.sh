@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds both programs for 64-bit Windows, tests them under wine, packages a zip and an installer.
 #
-#   scripts/windows.sh [build] [test] [package]     (no step: all three, in that order)
+#   scripts/windows.sh [build] [test] [package] [shot]   (no step: the first three, in that order)
 #
 # The libraries the programs need (qtbase, libgettextpo, GoogleTest) are cross-built from Debian's own
 # source packages once, into a cache folder keyed by their versions, outside the checkout:
@@ -38,7 +38,7 @@ packages=(cmake ninja-build g++ dpkg-dev make xz-utils file zip unzip
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libcli11-dev googletest
           autoconf automake libtool autopoint gettext fonts-liberation2
           libgettextpo-dev help2man locales
-          wine wine64 fonts-wine nsis xvfb xauth)
+          wine wine64 fonts-wine nsis xvfb xauth openbox xdotool xclip imagemagick)
 
 install_packages() {
   local missing=() pkg
@@ -209,7 +209,6 @@ export WINEPREFIX=${GLYPHARY_WINEPREFIX:-$cache/wine-$wine_version-r$prefix_reci
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 export WINEARCH=win64
-keepalive_pid=
 make_wine_prefix() {
   if [ ! -f "$WINEPREFIX/.complete" ]; then
     say "making the wine prefix $WINEPREFIX (once)"
@@ -243,16 +242,24 @@ FONTS
 }
 
 # wine starts its session processes anew for every program unless one program keeps the session
-# alive: one waits on a pipe in the background for as long as this script runs.
+# alive: a command interpreter reads a pipe that this script holds open for as long as it runs.
+keepalive_pid=
 start_keepalive() {
-  sleep infinity | wine cmd >/dev/null 2>&1 &
+  [ -z "$keepalive_pid" ] || return 0
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  wine cmd <"$fifo" >/dev/null 2>&1 &
   keepalive_pid=$!
+  exec 9>"$fifo"
+  rm -f "$fifo"
+  # One program in the foreground first, so that the session is up before the tests start.
   wine cmd /c exit >/dev/null 2>&1
 }
 stop_keepalive() {
   if [ -n "$keepalive_pid" ]; then
-    kill "$keepalive_pid" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
+    exec 9>&-
+    wait "$keepalive_pid" 2>/dev/null || true
     keepalive_pid=
   fi
 }
@@ -358,23 +365,11 @@ check_package() {
   local version
   version=$(WINEPATH= wine "$app/glyphary-cli.exe" --version 2>/dev/null | tr -d '\r')
   [ "$version" = "glyphary-cli $(project_version)" ] || die "package: glyphary-cli.exe --version gave '$version'"
-  # The window program from the zip on its own DLLs, the windows platform plugin and style included;
-  # it reports its first frame and is then stopped.
-  local painted=$folder/painted.txt
-  WINEPATH= xvfb-run -a -s "-screen 0 1280x1024x24" timeout 60 \
-    wine cmd /c "set QT_QPA_PLATFORM=windows&& set GLYPHARY_FIRST_PAINT=1&& $(winepath -w "$app/glyphary.exe")" \
-    2>"$painted" >/dev/null &
-  local waited=0
-  until grep -q 'first paint' "$painted" 2>/dev/null; do
-    sleep 1
-    waited=$((waited + 1))
-    [ $waited -lt 60 ] || { cat "$painted"; die "package: glyphary.exe showed no window"; }
-  done
-  kill %1 2>/dev/null || true
-  wait 2>/dev/null || true
-  say "package: both programs start from the zip alone"
+  # The window program from the zip on its own DLLs, the windows platform plugin and style included.
+  WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe"
+  say "package: both programs run from the zip alone"
 
-  local installed='C:\Program Files\Glyphary' unix_installed
+  local installed='C:\Program Files\Glyphary' unix_installed waited
   unix_installed=$(winepath -u "$installed")
   local shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Glyphary.lnk
   wine "$out/$name-setup.exe" /S >/dev/null 2>&1
@@ -397,6 +392,16 @@ check_package() {
   say "installer: installs with a Start-menu entry and uninstalls cleanly"
 }
 
+# The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png.
+step_shot() {
+  install_packages
+  local app=$build_dir/package/glyphary-$(project_version)-win64
+  [ -f "$app/glyphary.exe" ] || die "nothing packaged yet: run scripts/windows.sh package first"
+  make_wine_prefix
+  start_keepalive
+  WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe" "$root/docs/screenshot-windows.png"
+}
+
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(build test package)
 for step in "${steps[@]}"; do
@@ -404,6 +409,7 @@ for step in "${steps[@]}"; do
     build) step_build ;;
     test) step_test ;;
     package) step_package ;;
-    *) die "unknown step '$step' (build, test, package)" ;;
+    shot) step_shot ;;
+    *) die "unknown step '$step' (build, test, package; shot)" ;;
   esac
 done
