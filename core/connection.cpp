@@ -58,9 +58,9 @@ std::string Utf8OfWide(const wchar_t* text, int length) {
 // `fallback` gives the C library's text where the system has none.
 std::string WindowsReason(DWORD code, int fallback) {
     wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason;
     if (length > 0 && text != nullptr) {
         DWORD end = length;
@@ -73,23 +73,29 @@ std::string WindowsReason(DWORD code, int fallback) {
     return reason.empty() ? std::string(std::strerror(fallback)) : reason;
 }
 
-// The Windows error code that the C library turned into `error`, for the system's message.
+// The Windows error codes that the C library turns into these errno values, for the system's message.
+constexpr std::array<std::pair<int, DWORD>, 12> WindowsCodes = {{
+    {EACCES, ERROR_ACCESS_DENIED},
+    {ENOENT, ERROR_FILE_NOT_FOUND},
+    {EEXIST, ERROR_FILE_EXISTS},
+    {ENOSPC, ERROR_DISK_FULL},
+    {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+    {EBADF, ERROR_INVALID_HANDLE},
+    {EBUSY, ERROR_BUSY},
+    {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+    {EROFS, ERROR_WRITE_PROTECT},
+    {EINVAL, ERROR_INVALID_PARAMETER},
+    {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+    {EIO, ERROR_GEN_FAILURE},
+}};
+
 DWORD WindowsCodeOf(int error) {
-    switch (error) {
-        case EACCES: return ERROR_ACCESS_DENIED;
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case EEXIST: return ERROR_FILE_EXISTS;
-        case ENOSPC: return ERROR_DISK_FULL;
-        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        case EBADF: return ERROR_INVALID_HANDLE;
-        case EBUSY: return ERROR_BUSY;
-        case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case EROFS: return ERROR_WRITE_PROTECT;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case EIO: return ERROR_GEN_FAILURE;
-        default: return ERROR_SUCCESS;
+    for (const auto& [errnoValue, code] : WindowsCodes) {
+        if (errnoValue == error) {
+            return code;
+        }
     }
+    return ERROR_SUCCESS;
 }
 #endif
 

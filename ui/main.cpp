@@ -174,8 +174,7 @@ std::string RefusalReason(ConnectFailure failure, const std::string& systemText)
 // A save's questions, put to the user in question boxes under the application's title.
 class WindowSaveQuestions final : public SaveQuestions {
 public:
-    WindowSaveQuestions(Prompts& prompts, const std::string& path)
-        : Asker(prompts), Path(PathOfCore(path)) {}
+    WindowSaveQuestions(Prompts& prompts, const std::string& path) : Asker(prompts), Path(PathOfCore(path)) {}
 
     bool WriteIntoReplacedFile(const std::string& /*path*/) override {
         return Asker.AskYesNo(Caption(), QuestionReplaced.arg(Path));

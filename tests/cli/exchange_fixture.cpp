@@ -142,7 +142,8 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     }
     std::array<char, 4096> buffer{};
     DWORD read = 0;
-    while (ReadFile(readEnd, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) != 0 && read > 0) {
+    while (ReadFile(readEnd, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) != 0 &&
+           read > 0) {
         outcome.Output.append(buffer.data(), read);
     }
     CloseHandle(readEnd);

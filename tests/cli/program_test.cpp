@@ -185,43 +185,40 @@ TEST_P(UsageTest, ExitsWithItsStatus) {
 }
 
 const std::vector<UsageCase> UsageCases = {
-        UsageCase{"Version", {"--version"}, 0, "glyphary-cli 1."},
-        UsageCase{"Help", {"--help"}, 0, "Exchanges the 156 texts"},
-        UsageCase{"ListHelp", {"list", "--help"}, 0, "List the 156 records"},
-        UsageCase{"ExportHelp", {"export", "--help"}, 0, "Write the texts as a PO file"},
-        UsageCase{"ImportHelp", {"import", "--help"}, 0, "Write the translations"},
-        UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
-        UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
-        UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
-        UsageCase{"UnknownCommand", {"translate", "A.EXE"}, 2, "A subcommand is required"},
-        UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
-        UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
-        UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
-        UsageCase{"TableNeedsALayout", {"table"}, 2, "--layout is required"},
+    UsageCase{"Version", {"--version"}, 0, "glyphary-cli 1."},
+    UsageCase{"Help", {"--help"}, 0, "Exchanges the 156 texts"},
+    UsageCase{"ListHelp", {"list", "--help"}, 0, "List the 156 records"},
+    UsageCase{"ExportHelp", {"export", "--help"}, 0, "Write the texts as a PO file"},
+    UsageCase{"ImportHelp", {"import", "--help"}, 0, "Write the translations"},
+    UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
+    UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
+    UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
+    UsageCase{"UnknownCommand", {"translate", "A.EXE"}, 2, "A subcommand is required"},
+    UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
+    UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
+    UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
+    UsageCase{"TableNeedsALayout", {"table"}, 2, "--layout is required"},
 #ifdef _WIN32
-        // The system's reasons come in the user's language there. A folder cannot be opened as a
-        // file at all (access denied), and there are no named pipes in a folder: the null device
-        // stands for what is not a regular file.
-        UsageCase{"MissingExe", {"list", "GONE.EXE"}, 2, "glyphary-cli: GONE.EXE: cannot open: "},
-        UsageCase{"FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: cannot open: "},
-        UsageCase{"DeviceExe", {"list", "NUL"}, 2, "glyphary-cli: NUL: not a regular file"},
+    // The system's reasons come in the user's language there. A folder cannot be opened as a
+    // file at all (access denied), and there are no named pipes in a folder: the null device
+    // stands for what is not a regular file.
+    UsageCase{"MissingExe", {"list", "GONE.EXE"}, 2, "glyphary-cli: GONE.EXE: cannot open: "},
+    UsageCase{"FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: cannot open: "},
+    UsageCase{"DeviceExe", {"list", "NUL"}, 2, "glyphary-cli: NUL: not a regular file"},
 #else
-        UsageCase{"MissingExe",
-                  {"list", "GONE.EXE"},
-                  2,
-                  "glyphary-cli: GONE.EXE: cannot open: No such file or directory"},
-        UsageCase{"FolderExe",
-                  {"export", "folder.exe"},
-                  2,
-                  "glyphary-cli: folder.exe: cannot open: Is a directory"},
-        UsageCase{"FifoExe", {"list", "pipe.exe"}, 2, "glyphary-cli: pipe.exe: not a regular file"},
+    UsageCase{"MissingExe",
+              {"list", "GONE.EXE"},
+              2,
+              "glyphary-cli: GONE.EXE: cannot open: No such file or directory"},
+    UsageCase{
+        "FolderExe", {"export", "folder.exe"}, 2, "glyphary-cli: folder.exe: cannot open: Is a directory"},
+    UsageCase{"FifoExe", {"list", "pipe.exe"}, 2, "glyphary-cli: pipe.exe: not a regular file"},
 #endif
-        UsageCase{"MissingPoFile",
-                  {"check", "A.EXE", "gone.po"},
-                  2,
-                  "glyphary-cli: gone.po: cannot read: No such file"},
-        UsageCase{
-            "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"},
+    UsageCase{"MissingPoFile",
+              {"check", "A.EXE", "gone.po"},
+              2,
+              "glyphary-cli: gone.po: cannot read: No such file"},
+    UsageCase{"EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, UsageTest, ::testing::ValuesIn(UsageCases),

@@ -73,7 +73,8 @@ constexpr GameEdition A = GameEdition::EditionA;
 using testkit::ReadFile;
 using testkit::WriteFile;
 
-[[maybe_unused]] std::uint32_t EndOfBlocks() {  // not used by the Windows cases
+// Only the Linux cases use these two.
+[[maybe_unused]] std::uint32_t EndOfBlocks() {
     return testkit::BlocksEnd(A);
 }
 
@@ -129,7 +130,7 @@ public:
     std::vector<bool> ShorterAsked;
 };
 
-[[maybe_unused]] std::vector<Bytes> Snapshot(const GameConnection& connection) {  // nor this
+[[maybe_unused]] std::vector<Bytes> Snapshot(const GameConnection& connection) {
     std::vector<Bytes> blocks;
     for (const TextBlock& block : connection.Blocks()) {
         blocks.push_back(BytesOf(block));
@@ -197,7 +198,8 @@ TEST_P(DeviceTest, AnythingButARegularFileIsRefused) {
 #ifdef _WIN32
 const std::vector<RefusedCase> Devices = {RefusedCase{"Null", "NUL"}};
 #else
-const std::vector<RefusedCase> Devices = {RefusedCase{"Zero", "/dev/zero"}, RefusedCase{"Random", "/dev/urandom"},
+const std::vector<RefusedCase> Devices = {RefusedCase{"Zero", "/dev/zero"},
+                                          RefusedCase{"Random", "/dev/urandom"},
                                           RefusedCase{"Full", "/dev/full"}, RefusedCase{"Null", "/dev/null"}};
 #endif
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, testing::ValuesIn(Devices),
