@@ -838,6 +838,9 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     if (backupDue) {
         chunk.resize(CopyChunkSize);
         backupPath = FilePath + ".bak";
+        // Once the backup has its name, reporting it must not run out of memory.
+        result.BackupPath.reserve(backupPath.size());
+        result.BackupExisting.reserve(backupPath.size());
     }
 
     const std::uint64_t end = DiskCopyStart + DiskCopy.size();
