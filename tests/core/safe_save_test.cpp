@@ -318,6 +318,10 @@ TEST_F(SafeSaveTest, AnEditionGivenOutrightOutweighsTheName) {
 // a record lock (fcntl, lockf) and a whole-file lock (flock, as flock(1) takes).
 enum class LockKind { Lockf, Flock };
 
+void PrintTo(LockKind kind, std::ostream* out) {
+    *out << (kind == LockKind::Lockf ? "lockf" : "flock");
+}
+
 // Takes a lock of `kind` on `descriptor`, waiting for it or not.
 bool TakeLock(int descriptor, LockKind kind, bool wait) {
     if (kind == LockKind::Lockf) {
