@@ -407,7 +407,8 @@ int CopyRange(int source, int target, std::uint64_t from, std::uint64_t to, std:
     while (systemCopy && at < to) {
         auto in = static_cast<off_t>(at);
         auto out = static_cast<off_t>(at);
-        const ssize_t copied = copy_file_range(source, &in, target, &out, static_cast<std::size_t>(to - at), 0);
+        const ssize_t copied =
+            copy_file_range(source, &in, target, &out, static_cast<std::size_t>(to - at), 0);
         if (copied < 0) {
             if (errno == EINTR) {
                 continue;
@@ -735,6 +736,36 @@ private:
     bool Armed = false;
 };
 
+// The first save's backup of the file's first `length` bytes, into `result`. False when the save
+// must stop: no room for it, or no answer Yes to going on without it.
+bool BackUp(int descriptor, std::uint64_t length, const std::string& backupPath, bool syncToDisk,
+            std::vector<std::uint8_t>& chunk, SaveQuestions& questions, SaveResult& result) {
+    // Only before the first write of the connection is the file still the user's original.
+    int error = 0;
+    switch (CopyToBackup(descriptor, length, backupPath, syncToDisk, chunk, error)) {
+        case BackupOutcome::Made:
+            result.BackupPath = backupPath;
+            return true;
+        case BackupOutcome::Existed:
+            result.BackupExisting = backupPath;
+            return true;
+        case BackupOutcome::Failed:
+            break;
+    }
+    result.BackupError = SystemReason(error);
+    if (IsNoRoom(error)) {
+        result.Failure = SaveFailure::BackupNoRoom;
+        result.Error = result.BackupError;
+        return false;
+    }
+    if (!questions.SaveWithoutBackup(backupPath, result.BackupError)) {
+        result.Failure = SaveFailure::BackupDeclined;
+        result.Error = result.BackupError;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup) {
@@ -852,38 +883,22 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
         return result;
     }
 
-    if (backupDue) {
-        // Only before the first write of the connection is the file still the user's original.
-        int error = 0;
-        switch (CopyToBackup(descriptor, length, backupPath, syncToDisk, chunk, error)) {
-            case BackupOutcome::Made:
-                result.BackupPath = backupPath;
-                break;
-            case BackupOutcome::Existed:
-                result.BackupExisting = backupPath;
-                break;
-            case BackupOutcome::Failed: {
-                std::string reason = SystemReason(error);
-                if (IsNoRoom(error)) {
-                    result.Failure = SaveFailure::BackupNoRoom;
-                    result.Error = reason;
-                    result.BackupError = std::move(reason);
-                    return result;
-                }
-                if (!questions.SaveWithoutBackup(backupPath, reason)) {
-                    result.Failure = SaveFailure::BackupDeclined;
-                    result.Error = reason;
-                    result.BackupError = std::move(reason);
-                    return result;
-                }
-                result.BackupError = std::move(reason);
-                break;
-            }
-        }
+    if (backupDue && !BackUp(descriptor, length, backupPath, syncToDisk, chunk, questions, result)) {
+        return result;
     }
     BackupDone = true;
     lengthBack.Dismiss();
 
+    WriteEveryBlock(descriptor, length, syncToDisk, result);
+    return result;
+}
+
+void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk,
+                                     SaveResult& result) {
+    const auto unread = [this](int record) {
+        return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
+    };
+    const std::uint64_t end = DiskCopyStart + DiskCopy.size();
     // From here on nothing allocates: what a failure reports was reserved above.
     int failed = -1;
     int failure = 0;
@@ -902,9 +917,8 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
         bool restored = true;
         for (int i = 0; i <= failed; ++i) {
             const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
-            if (!unread(i) &&
-                WriteAt(descriptor, ReadBack.data() + (block.FileOffset - DiskCopyStart), block.Size,
-                        block.FileOffset) != 0) {
+            if (!unread(i) && WriteAt(descriptor, ReadBack.data() + (block.FileOffset - DiskCopyStart),
+                                      block.Size, block.FileOffset) != 0) {
                 restored = false;
             }
         }
@@ -915,11 +929,11 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
         // What the disk holds now is what the next save compares with, and what the report names.
         std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
         ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
-        if (StatusOf(descriptor, status) == 0) {
+        if (FileStatus status{}; StatusOf(descriptor, status) == 0) {
             DiskLength = static_cast<std::uint64_t>(status.st_size);
         }
-        result.Restored =
-            restored && DiskLength == length && std::equal(DiskCopy.begin(), DiskCopy.end(), ReadBack.begin());
+        result.Restored = restored && DiskLength == length &&
+                          std::equal(DiskCopy.begin(), DiskCopy.end(), ReadBack.begin());
         for (int i = 0; i <= failed && !result.Restored; ++i) {
             const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
             const std::size_t at = block.FileOffset - DiskCopyStart;
@@ -933,7 +947,7 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
                 result.PartlyWrittenRecords.push_back(i);
             }
         }
-        return result;
+        return;
     }
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
@@ -947,12 +961,11 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     if (syncToDisk) {
         if (const int error = SyncToDisk(descriptor); error != 0) {
             result.Failure = SaveFailure::Sync;
-            result.Error = SystemReason(error);
-            return result;
+            result.Error = std::strerror(error);
+            return;
         }
     }
     result.Ok = true;
-    return result;
 }
 
 CloseResult GameConnection::DisconnectGameFile() {

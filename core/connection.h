@@ -98,19 +98,19 @@ enum class SaveFailure {
     // A block's write failed. When everything written could be put back (Restored), the file is as
     // it was; otherwise WrittenRecords, PartlyWrittenRecords and the rest are what the disk holds.
     Write,
-    Sync,                // every block was written, but the system did not confirm them on disk
+    Sync,  // every block was written, but the system did not confirm them on disk
 };
 
 struct SaveResult {
     bool Ok = false;
     SaveFailure Failure = SaveFailure::None;
-    int FailedRecord = -1;            // the record whose write failed (Failure == Write)
+    int FailedRecord = -1;  // the record whose write failed (Failure == Write)
     // After a failed write, read back from the disk: the records that hold their new bytes, and those
     // that hold neither their old nor their new bytes; every other record is as it was.
     std::vector<int> WrittenRecords;
     std::vector<int> PartlyWrittenRecords;
     bool Restored = false;  // a write failed, and every block written before it was put back as it was
-    std::string Error;                // the system's reason (strerror, locale encoding) where there is one
+    std::string Error;      // the system's reason (strerror, locale encoding) where there is one
     // Why the file that now has the connected name could not be used (Failure == ReplacedOpenFailed).
     ConnectFailure ReplacedRefusal = ConnectFailure::None;
     std::vector<int> ChangedRecords;  // what the change check found (also when declined)
@@ -145,9 +145,9 @@ public:
 
     // Opens `path` for update ("rb+", not inherited by child programs), takes a write lock over the
     // whole file for as long as the connection lasts (a record lock and a whole-file lock, so that
-    // programs that use either kind see it), and loads every block at the offsets of the edition its name selects (or of
-    // `edition`). Refuses what is not a regular file, a file another program has locked, and a packed
-    // MZ executable. On failure everything opened or allocated is released again, also when an
+    // programs that use either kind see it), and loads every block at the offsets of the edition its name
+    // selects (or of `edition`). Refuses what is not a regular file, a file another program has locked, and a
+    // packed MZ executable. On failure everything opened or allocated is released again, also when an
     // allocation throws, and the connection stays closed.
     ConnectResult ConnectGameFile(const std::string& path);
     ConnectResult ConnectGameFile(const std::string& path, GameEdition edition);
@@ -186,6 +186,10 @@ private:
     // SaveAllBlocks without its guard against running out of memory: every allocation comes before
     // the first write.
     SaveResult SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup);
+    // The writes of a save whose checks passed, into `result`: every block but the unread ones, and
+    // after a failed write, what was written put back where it can be, and the disk read back.
+    // Allocates nothing.
+    void WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk, SaveResult& result);
 
     std::FILE* GameFile = nullptr;
     std::string FilePath;
@@ -199,7 +203,7 @@ private:
     std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;
     std::uint64_t DiskLength = 0;
-    bool BackupDone = false;  // made, or found already there: never again in this connection
+    bool BackupDone = false;         // made, or found already there: never again in this connection
     std::vector<int> UnreadRecords;  // never written nor compared while this connection lasts
 };
 

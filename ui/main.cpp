@@ -97,10 +97,9 @@ const std::string LinePreflightFailed = Ansi(u"Ошибка сохранения
 const std::string LineWrittenRecords = Ansi(u"записаны записи ");
 const std::string LineNotWrittenRecords = Ansi(u"не записаны ");
 // The same words at the start of a sentence.
-const std::map<std::string, std::string> LineFirst = {
-    {LineWrittenRecords, Ansi(u"Записаны записи ")},
-    {LinePartlyWritten, Ansi(u"Записаны частично ")},
-    {LineNotWrittenRecords, Ansi(u"Не записаны ")}};
+const std::map<std::string, std::string> LineFirst = {{LineWrittenRecords, Ansi(u"Записаны записи ")},
+                                                      {LinePartlyWritten, Ansi(u"Записаны частично ")},
+                                                      {LineNotWrittenRecords, Ansi(u"Не записаны ")}};
 const std::string LineNoneWritten = Ansi(u". Ни одна запись не записана.");
 const std::string LineSyncFailed = Ansi(u"Ошибка сохранения на диск: ");
 const std::string LineSyncWritten =
@@ -192,8 +191,9 @@ public:
         return Asker.AskYesNo(Caption(), QuestionChanged.arg(Path, changes.join(QStringLiteral(", "))));
     }
     bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override {
-        return Asker.AskYesNo(Caption(), QuestionWithoutBackup.arg(QFile::decodeName(QByteArray::fromStdString(backupPath)),
-                                                                    QString::fromLocal8Bit(reason)));
+        return Asker.AskYesNo(
+            Caption(), QuestionWithoutBackup.arg(QFile::decodeName(QByteArray::fromStdString(backupPath)),
+                                                 QString::fromLocal8Bit(reason)));
     }
 
 private:
@@ -499,12 +499,13 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
     if (!saved.BackupExisting.empty()) {
         Log->AddLine(LineBackupExisting + Reason(saved.BackupExisting) + LineBackupNotNew);
     }
-    const bool wentOn = saved.Failure != SaveFailure::BackupNoRoom && saved.Failure != SaveFailure::BackupDeclined;
+    const bool wentOn =
+        saved.Failure != SaveFailure::BackupNoRoom && saved.Failure != SaveFailure::BackupDeclined;
     if (!saved.BackupError.empty() && wentOn) {
         Log->AddLine(LineBackupFailed + Reason(saved.BackupError) + LineBackupGoesOn);
     }
-    if (!saved.UnreadRecords.empty() && (saved.Ok || saved.Failure == SaveFailure::Write ||
-                                         saved.Failure == SaveFailure::Sync)) {
+    if (!saved.UnreadRecords.empty() &&
+        (saved.Ok || saved.Failure == SaveFailure::Write || saved.Failure == SaveFailure::Sync)) {
         Log->AddLine(LineUnreadKept + RecordRuns(saved.UnreadRecords) + LineUnreadKeptWhy);
     }
     Log->AddLine(saved.Ok ? LineSaved : SaveFailureLine(saved));
@@ -555,10 +556,10 @@ std::string TForm1::SaveFailureLine(const SaveResult& saved) const {
             }
             // "Записаны записи №0-1, записаны частично №2, не записаны №3-155.": the first part
             // begins the sentence.
-            const std::array<std::pair<const std::vector<int>*, const std::string*>, 3> parts = {{
-                {&saved.WrittenRecords, &LineWrittenRecords},
-                {&saved.PartlyWrittenRecords, &LinePartlyWritten},
-                {&notWritten, &LineNotWrittenRecords}}};
+            const std::array<std::pair<const std::vector<int>*, const std::string*>, 3> parts = {
+                {{&saved.WrittenRecords, &LineWrittenRecords},
+                 {&saved.PartlyWrittenRecords, &LinePartlyWritten},
+                 {&notWritten, &LineNotWrittenRecords}}};
             bool first = true;
             for (const auto& [records, words] : parts) {
                 if (!records->empty()) {

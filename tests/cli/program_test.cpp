@@ -133,9 +133,10 @@ TEST(BackupTest, ABackupThatCannotBeMadeStopsTheImportUnlessNoneIsWanted) {
         written = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--no-backup"});
     }
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_EQ(refused.Output,
-              "glyphary-cli: A.EXE: cannot make the backup A.EXE.bak: Operation not permitted; nothing written "
-              "(--no-backup writes without one)\n");
+    EXPECT_EQ(
+        refused.Output,
+        "glyphary-cli: A.EXE: cannot make the backup A.EXE.bak: Operation not permitted; nothing written "
+        "(--no-backup writes without one)\n");
     EXPECT_EQ(written.Status, 0) << written.Output;
     EXPECT_EQ(written.Output, "glyphary-cli: 1 record written into A.EXE\n");
     EXPECT_NE(Workspace::Read(exe), image);

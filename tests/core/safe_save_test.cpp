@@ -30,8 +30,8 @@
 
 #include "immutable_file.h"
 #include "small_mount.h"
-#include "system_calls.h"
 #include "synthetic_exe.h"
+#include "system_calls.h"
 #include "test_support.h"
 
 // Array allocations (the block buffers) fail on request, so that a connect runs out of memory
@@ -739,7 +739,8 @@ TEST_P(FailingWriteTest, TheReportIsWhatTheDiskHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, FailingWriteTest,
-                         testing::Values(FailingWriteCase{"PutBack", false}, FailingWriteCase{"FailsAgain", true}),
+                         testing::Values(FailingWriteCase{"PutBack", false},
+                                         FailingWriteCase{"FailsAgain", true}),
                          [](const testing::TestParamInfo<FailingWriteCase>& info) {
                              return std::string(info.param.Name);
                          });
@@ -786,7 +787,8 @@ TEST_F(SafeSaveTest, ABackupKilledHalfWayLeavesNothingUnderItsName) {
         // The first write that goes anywhere but into the file itself is the backup's: half of it
         // is done, then the program is killed.
         const testkit::InjectedCalls calls([&](const testkit::Call& call) {
-            const bool backup = call.Kind == testkit::CallKind::Write && !testkit::IsFile(call.Descriptor, path);
+            const bool backup =
+                call.Kind == testkit::CallKind::Write && !testkit::IsFile(call.Descriptor, path);
             return backup ? testkit::Outcome{testkit::Outcome::Action::Kill, 0, call.Size / 2}
                           : testkit::Outcome{};
         });
@@ -888,7 +890,8 @@ TEST_P(ExistingBackupTest, IsSaidOnceAndNeverFollowed) {
 
     Connection.DisconnectGameFile();
     Connect();
-    EXPECT_EQ(Connection.SaveAllBlocks(Questions).BackupExisting, Backup().string()) << "and once again in the next";
+    EXPECT_EQ(Connection.SaveAllBlocks(Questions).BackupExisting, Backup().string())
+        << "and once again in the next";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -906,9 +909,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](const fs::path& backup, const fs::path& folder) {
                                      fs::create_symlink(folder / "elsewhere", backup);
                                  }},
-                    ExistingCase{"Folder", [](const fs::path& backup, const fs::path&) {
-                                     fs::create_directory(backup);
-                                 }}),
+                    ExistingCase{"Folder", [](const fs::path& backup,
+                                              const fs::path&) { fs::create_directory(backup); }}),
     [](const testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(SafeSaveTest, ABackupRefusedForAnotherReasonIsAskedAbout) {
@@ -927,7 +929,8 @@ TEST_F(SafeSaveTest, ABackupRefusedForAnotherReasonIsAskedAbout) {
             }
             saved = Connection.SaveAllBlocks(Questions);
         }
-        EXPECT_EQ(Questions.BackupAsked, (std::vector<std::string>{Backup().string() + ": " + std::strerror(EPERM)}));
+        EXPECT_EQ(Questions.BackupAsked,
+                  (std::vector<std::string>{Backup().string() + ": " + std::strerror(EPERM)}));
         EXPECT_EQ(saved.BackupPath, "");
         EXPECT_EQ(saved.BackupError, std::strerror(EPERM));
         EXPECT_FALSE(fs::exists(Backup()));

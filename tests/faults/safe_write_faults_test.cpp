@@ -400,10 +400,11 @@ void SafeWriteFaultsTest::BackupRefusedIsAskedAbout() {
                               line::Saved}));
         QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
     } else {
-        QCOMPARE(LogSince(form, mark),
-                 QStringList({line::Saving, QStringLiteral("Сохранение отменено: резервная копия не создана: %1; "
-                                                           "ничего не записано.")
-                                                .arg(SystemReason(EPERM))}));
+        QCOMPARE(
+            LogSince(form, mark),
+            QStringList({line::Saving, QStringLiteral("Сохранение отменено: резервная копия не создана: %1; "
+                                                      "ничего не записано.")
+                                           .arg(SystemReason(EPERM))}));
         QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
     }
     QVERIFY(!QFileInfo::exists(path + ".bak"));

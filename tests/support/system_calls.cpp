@@ -83,22 +83,27 @@ bool IsFile(int descriptor, const std::string& path) {
 
 extern "C" {
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
 ssize_t pread(int descriptor, void* buffer, size_t size, off_t offset) {
     return glyphary::testkit::PositionedRead(descriptor, buffer, size, offset);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
 ssize_t pread64(int descriptor, void* buffer, size_t size, off64_t offset) {
     return glyphary::testkit::PositionedRead(descriptor, buffer, size, offset);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
 ssize_t pwrite(int descriptor, const void* buffer, size_t size, off_t offset) {
     return glyphary::testkit::PositionedWrite(descriptor, buffer, size, offset);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
 ssize_t pwrite64(int descriptor, const void* buffer, size_t size, off64_t offset) {
     return glyphary::testkit::PositionedWrite(descriptor, buffer, size, offset);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
 ssize_t copy_file_range(int source, off64_t* sourceOffset, int target, off64_t* targetOffset, size_t size,
                         unsigned int flags) {
     const std::uint64_t at = targetOffset != nullptr ? static_cast<std::uint64_t>(*targetOffset) : 0;
