@@ -108,15 +108,9 @@ void SafeWriteFaultsTest::ReplacedFileIsWrittenOnlyOnYes_data() {
 // The user's shell: mv A.EXE A.OLD; cp A.OLD A.EXE.
 void SafeWriteFaultsTest::ReplacedFileIsWrittenOnlyOnYes() {
     QFETCH(bool, yes);
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    EditedConnection edited("Stored before the copy");
+    auto& [dir, path, window, form, records] = edited;
     const QString moved = dir.filePath(QStringLiteral("A.OLD"));
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Stored before the copy"));
-    records[1] = StoredBytes(1, "Stored before the copy");
     QVERIFY(QFile::rename(path, moved));
     QVERIFY(QFile::copy(moved, path));
 
@@ -151,14 +145,8 @@ void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes_data() {
 
 void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes() {
     QFETCH(bool, yes);
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Mine"));
-    records[1] = StoredBytes(1, "Mine");
+    EditedConnection edited("Mine");
+    auto& [dir, path, window, form, records] = edited;
     // Another program stores records 5 to 7 and 20 meanwhile.
     for (const int record : {5, 6, 7, 20}) {
         WriteInto(path, BlockOffset(static_cast<std::size_t>(record), A), "Theirs");
@@ -368,14 +356,8 @@ void SafeWriteFaultsTest::BackupRefusedIsAskedAbout_data() {
 
 void SafeWriteFaultsTest::BackupRefusedIsAskedAbout() {
     QFETCH(bool, yes);
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Edited"));
-    records[1] = StoredBytes(1, "Edited");
+    EditedConnection edited("Edited");
+    auto& [dir, path, window, form, records] = edited;
 
     window.Prompts.YesNoAnswers = {yes};
     const qsizetype mark = LogLines(form).size();
