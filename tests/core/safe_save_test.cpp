@@ -717,7 +717,7 @@ TEST_P(FailingWriteTest, TheReportIsWhatTheDiskHolds) {
     EXPECT_EQ(ReadFile(Backup()), Image) << "the backup was whole before the first write";
     if (failsAgain) {
         Bytes expected = Image;
-        const std::size_t two = BlockOffset(2, A);
+        const std::ptrdiff_t two = BlockOffset(2, A);
         std::copy_n(edited.begin(), BlockOffset(1, A) + BlockTable[1].Size, expected.begin());
         std::copy_n(edited.begin() + two, Reached, expected.begin() + two);
         EXPECT_EQ(ReadFile(Path), expected);
