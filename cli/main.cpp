@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // glyphary-cli: the command line parsed with CLI11, each command handed to the exchange library.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -94,6 +95,11 @@ int main(int argc, char** argv) try {
         argv = utf8Argv.data();
     }
 #endif
+#ifdef SIGXFSZ
+    // A write past the file size limit then fails with its error, which is reported, instead of
+    // ending the program half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     CLI::App app{
         "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
         "checks translations before anything is written.\n"
@@ -134,6 +140,9 @@ int main(int argc, char** argv) try {
     AddLayout(importCommand, layout, "Turn Russian letters into game codes by this layout");
     importCommand->add_flag("--dry-run", imported.DryRun,
                             "Check and say what would be written; write nothing");
+    importCommand->add_flag("--no-backup", imported.NoBackup,
+                            "Write without first keeping the file as it was in EXE.bak; without this "
+                            "flag a backup that cannot be made stops the import");
     AddEdition(importCommand, edition);
 
     glyphary::CheckOptions checked;

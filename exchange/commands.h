@@ -36,6 +36,7 @@ struct ImportOptions {
     std::string Po;
     LayoutChoice Layout = LayoutChoice::New;
     bool DryRun = false;
+    bool NoBackup = false;  // write without making "<EXE>.bak" first
 };
 
 struct CheckOptions {

@@ -77,13 +77,13 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
     return outcome;
 }
 
-WriteOutcome Executable::Write() {
+WriteOutcome Executable::Write(BackupMode backup) {
     WriteOutcome outcome;
     DeclineAllQuestions noQuestions;
-    const SaveResult saved = Connection.SaveAllBlocks(noQuestions);
+    const SaveResult saved = Connection.SaveAllBlocks(noQuestions, true, backup);
     outcome.BackupPath = saved.BackupPath;
-    if (!saved.BackupError.empty()) {
-        outcome.BackupWarning = FilePath + ": no backup could be made: " + saved.BackupError;
+    if (!saved.BackupExisting.empty()) {
+        outcome.BackupWarning = saved.BackupExisting + " exists already; no new backup is made";
     }
     if (saved.Ok) {
         outcome.Ok = true;
@@ -115,11 +115,32 @@ WriteOutcome Executable::Write() {
         case SaveFailure::Preflight:
             error += "the file cannot be made long enough for every block: " + saved.Error + nothing;
             break;
+        case SaveFailure::BackupNoRoom:
+            error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing;
+            break;
+        case SaveFailure::BackupDeclined:
+            error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing +
+                     " (--no-backup writes without one)";
+            break;
+        case SaveFailure::OutOfMemory:
+            error += "out of memory" + nothing;
+            break;
         case SaveFailure::Write:
             error += "writing record " + std::to_string(saved.FailedRecord) + " failed: " + saved.Error;
-            error += saved.WrittenRecords.empty()
-                         ? nothing
-                         : "; records written before it: " + Records(saved.WrittenRecords);
+            if (saved.Restored) {
+                error += "; the file is as it was" + nothing;
+                break;
+            }
+            if (saved.WrittenRecords.empty() && saved.PartlyWrittenRecords.empty()) {
+                error += nothing;
+                break;
+            }
+            if (!saved.WrittenRecords.empty()) {
+                error += "; records written: " + Records(saved.WrittenRecords);
+            }
+            if (!saved.PartlyWrittenRecords.empty()) {
+                error += "; written only in part: " + Records(saved.PartlyWrittenRecords);
+            }
             break;
         case SaveFailure::Sync:
             error += "every record was written, but the system did not confirm them on disk: " + saved.Error;

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,6 +25,7 @@
 #include "connection.h"
 #include "exchange_fixture.h"
 #include "executable.h"
+#include "immutable_file.h"
 
 namespace glyphary {
 namespace {
@@ -129,6 +133,75 @@ TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
     EXPECT_EQ(Workspace::Read(exe), image);
+}
+
+#ifndef _WIN32
+// A file size limit between the end of the blocks and the end of the file: the blocks fit, their
+// backup does not. The program must not be killed by the limit's signal half-way through the copy.
+// (Limits and their signal are POSIX's.)
+TEST(BackupTest, AFileSizeLimitBelowTheFilesLengthWritesNothing) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lowered = old;
+    lowered.rlim_cur = image.size() - 16;
+    // As a shell leaves it: the signal of the limit ends the program unless the program says otherwise.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Output,
+              "glyphary-cli: A.EXE: cannot make the backup A.EXE.bak: File too large; nothing written\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+    EXPECT_FALSE(std::ifstream(work.PathOf("A.EXE.bak")).good());
+}
+#endif
+
+TEST(BackupTest, ABackupThatCannotBeMadeStopsTheImportUnlessNoneIsWanted) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    Outcome refused;
+    Outcome written;
+    {
+        // A folder no one may add a file to, not even root; the file in it can still be written.
+        const testkit::ImmutableFile folder(work.PathOf(""));
+        if (!folder.Holds()) {
+            GTEST_SKIP() << "the immutable attribute cannot be set here";
+        }
+        refused = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+        EXPECT_EQ(Workspace::Read(exe), image);
+        written = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--no-backup"});
+    }
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_EQ(
+        refused.Output,
+        "glyphary-cli: A.EXE: cannot make the backup A.EXE.bak: Operation not permitted; nothing written "
+        "(--no-backup writes without one)\n");
+    EXPECT_EQ(written.Status, 0) << written.Output;
+    EXPECT_EQ(written.Output, "glyphary-cli: 1 record written into A.EXE\n");
+    EXPECT_NE(Workspace::Read(exe), image);
+}
+
+TEST(BackupTest, AnExistingBackupIsKeptAndSaidSo) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    const Bytes older = {'o', 'l', 'd'};
+    work.Write("A.EXE.bak", older);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Output,
+              "glyphary-cli: warning: A.EXE.bak exists already; no new backup is made\n"
+              "glyphary-cli: 1 record written into A.EXE\n");
+    EXPECT_EQ(Workspace::Read(work.PathOf("A.EXE.bak")), older);
 }
 
 TEST(ExecutableTest, AFileChangedAfterReadingIsNotOverwritten) {
