@@ -242,25 +242,32 @@ FONTS
 }
 
 # wine starts its session processes anew for every program unless one program keeps the session
-# alive: a command interpreter reads a pipe that this script holds open for as long as it runs.
+# alive: a command interpreter reads a pipe whose only writer is a sleeper of this script's, so that
+# no other program inherits the pipe's open end and ending the sleeper ends the interpreter.
 keepalive_pid=
+keepalive_writer=
 start_keepalive() {
   [ -z "$keepalive_pid" ] || return 0
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
+  sleep infinity >"$fifo" &
+  keepalive_writer=$!
   wine cmd <"$fifo" >/dev/null 2>&1 &
   keepalive_pid=$!
-  exec 9>"$fifo"
   rm -f "$fifo"
   # One program in the foreground first, so that the session is up before the tests start.
   wine cmd /c exit >/dev/null 2>&1
 }
+# Ends the keep-alive and waits until the session is gone, so that the next program starts a session
+# of its own (a window needs one started on its screen).
 stop_keepalive() {
   if [ -n "$keepalive_pid" ]; then
-    exec 9>&-
+    kill "$keepalive_writer" 2>/dev/null || true
     wait "$keepalive_pid" 2>/dev/null || true
     keepalive_pid=
+    keepalive_writer=
+    wineserver -w 2>/dev/null || true
   fi
 }
 trap stop_keepalive EXIT
@@ -295,6 +302,7 @@ step_test() {
   ctest --preset win
   say "glyphary-cli.exe against the Linux build"
   "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe"
+  stop_keepalive
 }
 
 # The DLLs that `file` imports and that are not Windows' own, found where the build found them.
@@ -358,16 +366,19 @@ step_package() {
 check_package() {
   local out=$1 name=$2 folder
   make_wine_prefix
-  start_keepalive
   folder=$(mktemp -d)
   (cd "$folder" && unzip -q "$out/$name.zip")
   local app=$folder/$name
   local version
   version=$(WINEPATH= wine "$app/glyphary-cli.exe" --version 2>/dev/null | tr -d '\r')
   [ "$version" = "glyphary-cli $(project_version)" ] || die "package: glyphary-cli.exe --version gave '$version'"
-  # The window program from the zip on its own DLLs, the windows platform plugin and style included.
+  # The window program from the zip on its own DLLs, the windows platform plugin and style included,
+  # in a session of its own on the virtual screen.
+  wineserver -w
   WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe"
   say "package: both programs run from the zip alone"
+  wineserver -w
+  start_keepalive
 
   local installed='C:\Program Files\Glyphary' unix_installed waited
   unix_installed=$(winepath -u "$installed")
@@ -389,6 +400,7 @@ check_package() {
   ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary' >/dev/null 2>&1 ||
     die "uninstaller: the uninstall entry is still there"
   rm -rf "$folder"
+  stop_keepalive
   say "installer: installs with a Start-menu entry and uninstalls cleanly"
 }
 
@@ -398,7 +410,7 @@ step_shot() {
   local app=$build_dir/package/glyphary-$(project_version)-win64
   [ -f "$app/glyphary.exe" ] || die "nothing packaged yet: run scripts/windows.sh package first"
   make_wine_prefix
-  start_keepalive
+  wineserver -w
   WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe" "$root/docs/screenshot-windows.png"
 }
 
