@@ -34,11 +34,16 @@ sleep 1
 
 wine cmd /c "set QT_QPA_PLATFORM=windows&& $(winepath -w "$program")" >"$work/program.log" 2>&1 &
 pids+=($!)
-window=
-for _ in $(seq 60); do
-  window=$(xdotool search --name '^TES: Arena\. \{A\.EXE\} Glyphary$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 1
-done
+# The first window whose title matches, waited for up to a number of half seconds.
+wait_for_window() {
+  local title=$1 tries=$2 found=
+  for _ in $(seq "$tries"); do
+    found=$(xdotool search --name "$title" 2>/dev/null | head -n 1) && [ -n "$found" ] && break
+    sleep 0.5
+  done
+  echo "$found"
+}
+window=$(wait_for_window '^TES: Arena\. \{A\.EXE\} Glyphary$' 120)
 [ -n "$window" ] || fail "no window"
 sleep 2
 # Places on the screen, which the maximised window fills: the tool panel's buttons keep their designed
@@ -49,12 +54,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
 # The connect button has the focus; the file dialog takes the path from the clipboard, as typed
 # Cyrillic would not pass the virtual keyboard.
 xdotool windowactivate --sync "$window" key space
-dialog=
-for _ in $(seq 20); do
-  dialog=$(xdotool search --name '^Открыть' 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
-  sleep 0.5
-done
-[ -n "$dialog" ] || fail "no file dialog"
+[ -n "$(wait_for_window '^Открыть' 20)" ] || fail "no file dialog"
 sleep 1
 printf '%s' "$(winepath -w "$work/Игры/A.EXE")" | xclip -selection clipboard
 xdotool key ctrl+a ctrl+v
