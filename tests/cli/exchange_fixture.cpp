@@ -42,6 +42,11 @@ Bytes RecordBytes(std::size_t row) {
     return bytes;
 }
 
+std::string OriginalText(std::size_t row) {
+    const Bytes bytes = RecordBytes(row);
+    return {bytes.begin(), bytes.end()};
+}
+
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts) {
     std::vector<Bytes> blocks;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {

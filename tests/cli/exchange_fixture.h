@@ -19,6 +19,9 @@ using testkit::Bytes;
 // about nine tenths of the block, zeros after it. Every byte shows unambiguously.
 Bytes RecordBytes(std::size_t row);
 
+// RecordBytes(row) as the text export writes for it (msgid): the same characters.
+std::string OriginalText(std::size_t row);
+
 // A whole executable of `edition`: every block holds `texts[row]` (or RecordBytes(row)) followed by
 // zeros up to its Size; the kit's Sentinel everywhere else, also for a stretch after the last block.
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts = {});

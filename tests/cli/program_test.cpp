@@ -21,9 +21,13 @@
 namespace glyphary {
 namespace {
 
-std::string Entry(int record, const std::string& msgstr, const std::string& msgid = "x") {
+std::string Entry(int record, const std::string& msgstr, const std::string& msgid) {
     return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr +
            "\"";
+}
+
+std::string Entry(int record, const std::string& msgstr) {
+    return Entry(record, msgstr, OriginalText(static_cast<std::size_t>(record)));
 }
 
 std::size_t Lines(const std::string& text) {
@@ -47,9 +51,9 @@ TEST(ImportTest, AnOverflowingRecordWritesNothingAndIsNamed) {
 
 TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     const Workspace work;
-    const Bytes image = GameImage(GameEdition::EditionA);
+    const Bytes image = GameImage(GameEdition::EditionA, {{155, {'F', 'f', ' ', 0xFA, 12}}});
     const std::string exe = work.Write("A.EXE", image);
-    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "<0xFA=12>")}));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "Ff <0xFA=12>")}));
 
     const Outcome dry = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--dry-run"});
     EXPECT_EQ(dry.Status, 0);
@@ -144,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
         UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
         UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
-        UsageCase{"UnknownCommand", {"translate", "A.EXE"}, 2, "A subcommand is required"},
+        UsageCase{"UnknownCommand",
+                  {"exprot", "A.EXE"},
+                  2,
+                  "glyphary-cli: unknown command 'exprot'; the commands are list, export, import, check and "
+                  "table (glyphary-cli --help)\n"},
         UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
         UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
         UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
@@ -162,8 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"check", "A.EXE", "gone.po"},
                   2,
                   "glyphary-cli: gone.po: cannot read: No such file"},
-        UsageCase{
-            "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
+        UsageCase{"HeaderOnlyPoIsNoTranslation",
+                  {"check", "A.EXE", "empty.po"},
+                  1,
+                  "empty.po: error: the file holds no translation to import (no entries)\n"
+                  "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
 
 TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {
