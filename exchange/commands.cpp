@@ -3,11 +3,12 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <array>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -370,11 +371,15 @@ int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) 
         out.flush();
         return out ? ExitOk : ExitError;
     }
-    std::ofstream file(options.Output, std::ios::binary | std::ios::trunc);
-    file << table;
-    file.close();
-    if (!file) {
-        err << "glyphary-cli: " << options.Output << ": cannot write the table\n";
+    std::FILE* file = std::fopen(options.Output.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(table.data(), 1, table.size(), file) == table.size();
+    int error = errno;
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        err << "glyphary-cli: " << options.Output << ": cannot write the table: " << std::strerror(error) << '\n';
         return ExitError;
     }
     return ExitOk;
