@@ -88,8 +88,10 @@ std::string Workspace::ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::string command = "cd " + Quoted(folder) + " && " + Quoted(GLYPHARY_CLI_PATH);
+namespace {
+
+Outcome RunCommand(const std::string& folder, const std::string& before, const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(folder) + " && " + before + Quoted(GLYPHARY_CLI_PATH);
     for (const std::string& argument : arguments) {
         command += " " + Quoted(argument);
     }
@@ -107,6 +109,19 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     const int status = ::pclose(pipe);
     outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+}  // namespace
+
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+    return RunCommand(folder, "", arguments);
+}
+
+Outcome RunCliWithInput(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& input) {
+    const std::string file = (std::filesystem::path(folder) / ".standard-input").string();
+    testkit::WriteFile(file, Bytes(input.begin(), input.end()));
+    return RunCommand(folder, "cat " + Quoted(file) + " | ", arguments);
 }
 
 std::string PoFile(const std::vector<std::string>& entries) {

@@ -50,6 +50,10 @@ struct Outcome {
 // Runs glyphary-cli with `arguments` (each quoted for the shell) in `folder`.
 Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments);
 
+// Runs glyphary-cli as RunCli does, with `input` coming through a pipe on its standard input.
+Outcome RunCliWithInput(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& input);
+
 // A PO file with the export's header and the given entries, each a block of lines without the
 // final blank line.
 std::string PoFile(const std::vector<std::string>& entries);
