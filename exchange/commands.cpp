@@ -153,6 +153,46 @@ std::string LeftOut(const ImportPlan& plan) {
     return "glyphary-cli: " + line + " left out\n";
 }
 
+// Whether a PO file's text may hold a translation: a msgstr other than the header's that is not
+// written `msgstr ""` alone, obsolete ones included. A file of plain exports is told apart without
+// gettext's library; any other is read by it.
+bool MayHoldTranslations(const std::string& text) {
+    enum class Seen { Nothing, FirstMsgid, Header, Entries };
+    Seen seen = Seen::Nothing;
+    bool inMsgstr = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line.substr(0, 3) == "#~ ") {
+            line.remove_prefix(3);
+        }
+        const bool continued = !line.empty() && line[0] == '"';
+        if (seen == Seen::FirstMsgid) {
+            // The header is a first entry whose msgid is empty, not one wrapped onto the lines below.
+            seen = continued ? Seen::Entries : Seen::Header;
+        }
+        if (inMsgstr && continued) {
+            return true;
+        }
+        if (line.substr(0, 6) == "msgstr") {
+            const bool header = seen == Seen::Header;
+            seen = Seen::Entries;
+            if (!header && line != "msgstr \"\"") {
+                return true;
+            }
+            inMsgstr = !header;
+        } else if (!continued) {
+            inMsgstr = false;
+            if (seen == Seen::Nothing && line.substr(0, 5) == "msgid") {
+                seen = line == "msgid \"\"" ? Seen::FirstMsgid : Seen::Entries;
+            }
+        }
+    }
+    return false;
+}
+
 // Whether `path` is a PO file that holds translations, which an export over it would erase; the
 // message that says so, or "".
 std::string WouldErase(const std::string& path) {
@@ -160,7 +200,18 @@ std::string WouldErase(const std::string& path) {
     if (path == "-" || !std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0) {
         return {};
     }
-    const PoReadResult read = ReadPoFile(path);
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"); file != nullptr) {
+        std::array<char, 1 << 16> buffer{};
+        for (std::size_t count = 0; (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+            text.append(buffer.data(), count);
+        }
+        std::fclose(file);
+    }
+    if (!MayHoldTranslations(text)) {
+        return {};
+    }
+    const PoReadResult read = ParsePoText(text, path);
     if (!read.Ok) {
         return path + " exists and is not a PO file that can be read; give --force to overwrite it";
     }

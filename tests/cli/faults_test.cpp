@@ -335,6 +335,13 @@ TEST(OverwriteTest, ExportRefusesToEraseTranslationsWithoutForce) {
 
     EXPECT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po", "--force"}).Status, 0);
     EXPECT_EQ(Workspace::ReadText(work.PathOf("a.po")).find("Привет"), std::string::npos);
+
+    // A translation wrapped onto the lines below its keyword, as gettext writes a long one.
+    const std::string wrapped = PoFile({"msgctxt \"record 1\"\nmsgid \"\"\n\"" + OriginalText(1) +
+                                        "\"\nmsgstr \"\"\n\"Привет\""});
+    work.WriteText("a.po", wrapped);
+    EXPECT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po"}).Status, 2);
+    EXPECT_EQ(Workspace::ReadText(work.PathOf("a.po")), wrapped);
 }
 
 TEST(TableOutputTest, APathThatCannotBeWrittenIsAFileError) {
