@@ -6,8 +6,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -73,8 +73,9 @@ constexpr std::size_t HelpColumn = 26;
 // characters), where the words allow.
 std::string Wrapped(const std::string& text, std::size_t width) {
     const auto columns = [](std::string_view part) {
-        return static_cast<std::size_t>(std::count_if(
-            part.begin(), part.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80; }));
+        return static_cast<std::size_t>(std::count_if(part.begin(), part.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0U) != 0x80;
+        }));
     };
     std::string out;
     std::size_t lineStart = 0;
@@ -160,8 +161,7 @@ int main(int argc, char** argv) try {
                               "A translated copy of EXE: its records, where they differ, become the msgstr");
     AddLayout(exportCommand, layout,
               "Turn the translation's game codes into Russian letters by this layout (default: new)");
-    exportCommand->add_flag("--force", exported.Force,
-                            "Overwrite an output file that holds translations");
+    exportCommand->add_flag("--force", exported.Force, "Overwrite an output file that holds translations");
     AddEdition(exportCommand, edition);
 
     glyphary::ImportOptions imported;
@@ -171,9 +171,9 @@ int main(int argc, char** argv) try {
     importCommand->add_option("EXE", imported.Exe, "The game executable to write into")->required();
     importCommand->add_option("PO", imported.Po, "The PO file with the translations; - for standard input")
         ->required();
-    const CLI::Option* importLayout = AddLayout(
-        importCommand, layout,
-        "Turn Russian letters into game codes by this layout (default: the PO file's X-Glyphary-Layout, else new)");
+    const CLI::Option* importLayout = AddLayout(importCommand, layout,
+                                                "Turn Russian letters into game codes by this layout "
+                                                "(default: the PO file's X-Glyphary-Layout, else new)");
     importCommand->add_flag("--dry-run", imported.DryRun,
                             "Check and say what would be written; write nothing");
     AddEdition(importCommand, edition);
@@ -184,9 +184,9 @@ int main(int argc, char** argv) try {
     checkCommand->add_option("EXE", checked.Exe, "The game executable")->required();
     checkCommand->add_option("PO", checked.Po, "The PO file with the translations; - for standard input")
         ->required();
-    const CLI::Option* checkLayout = AddLayout(
-        checkCommand, layout,
-        "Turn Russian letters into game codes by this layout (default: the PO file's X-Glyphary-Layout, else new)");
+    const CLI::Option* checkLayout = AddLayout(checkCommand, layout,
+                                               "Turn Russian letters into game codes by this layout "
+                                               "(default: the PO file's X-Glyphary-Layout, else new)");
     checkCommand->add_flag("--strict", checked.Strict, "Warnings fail as errors do");
     AddEdition(checkCommand, edition);
 

@@ -3,10 +3,10 @@
 #include "commands.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -141,11 +141,12 @@ std::string LeftOut(const ImportPlan& plan) {
     if (!plan.Fuzzy.empty()) {
         std::vector<int> records = plan.Fuzzy;
         std::sort(records.begin(), records.end());
-        line += Count(records.size(), "fuzzy entry", "fuzzy entries") + " (record" + (records.size() == 1 ? " " : "s ") +
-                RecordRanges(records) + ")";
+        line += Count(records.size(), "fuzzy entry", "fuzzy entries") + " (record" +
+                (records.size() == 1 ? " " : "s ") + RecordRanges(records) + ")";
     }
     if (plan.Untranslated > 0) {
-        line += (line.empty() ? "" : " and ") + Count(plan.Untranslated, "untranslated entry", "untranslated entries");
+        line += (line.empty() ? "" : " and ") +
+                Count(plan.Untranslated, "untranslated entry", "untranslated entries");
     }
     if (line.empty()) {
         return {};
@@ -197,7 +198,8 @@ bool MayHoldTranslations(const std::string& text) {
 // message that says so, or "".
 std::string WouldErase(const std::string& path) {
     std::error_code error;
-    if (path == "-" || !std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0) {
+    if (path == "-" || !std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) == 0) {
         return {};
     }
     std::string text;
@@ -215,9 +217,9 @@ std::string WouldErase(const std::string& path) {
     if (!read.Ok) {
         return path + " exists and is not a PO file that can be read; give --force to overwrite it";
     }
-    const auto translated = static_cast<std::size_t>(std::count_if(
-        read.Catalog.Entries.begin(), read.Catalog.Entries.end(),
-        [](const PoEntry& entry) { return !entry.Msgstr.empty(); }));
+    const auto translated =
+        static_cast<std::size_t>(std::count_if(read.Catalog.Entries.begin(), read.Catalog.Entries.end(),
+                                               [](const PoEntry& entry) { return !entry.Msgstr.empty(); }));
     if (translated == 0) {
         return {};
     }
@@ -342,8 +344,8 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     }
     const std::string leftOut = LeftOut(*plan);
     if (plan->Changes.empty()) {
-        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe
-            << '\n' << leftOut;
+        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe << '\n'
+            << leftOut;
         return ExitOk;
     }
     if (options.DryRun) {
@@ -430,7 +432,8 @@ int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) 
         error = errno;
     }
     if (!written) {
-        err << "glyphary-cli: " << options.Output << ": cannot write the table: " << std::strerror(error) << '\n';
+        err << "glyphary-cli: " << options.Output << ": cannot write the table: " << std::strerror(error)
+            << '\n';
         return ExitError;
     }
     return ExitOk;

@@ -34,7 +34,7 @@ struct ExportOptions {
 struct ImportOptions {
     std::string Exe;
     std::optional<GameEdition> Edition;
-    std::string Po;  // "-" for standard input
+    std::string Po;                      // "-" for standard input
     std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool DryRun = false;
 };
@@ -42,7 +42,7 @@ struct ImportOptions {
 struct CheckOptions {
     std::string Exe;
     std::optional<GameEdition> Edition;
-    std::string Po;  // "-" for standard input
+    std::string Po;                      // "-" for standard input
     std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool Strict = false;
 };

@@ -48,13 +48,14 @@ std::string Refusal(ConnectFailure failure, const std::string& reason) {
 void AddReadWarnings(OpenOutcome& outcome, const std::string& path, std::uint32_t shortRecords,
                      std::uint32_t zeroEnded) {
     if (shortRecords > 0) {
-        outcome.Warnings.push_back(path + ": " + std::to_string(shortRecords) +
-                                   " records reach past the end of the file; their missing bytes read as zeros");
+        outcome.Warnings.push_back(
+            path + ": " + std::to_string(shortRecords) +
+            " records reach past the end of the file; their missing bytes read as zeros");
     }
     if (zeroEnded < ExpectedZeroEndedBlocks) {
-        outcome.Warnings.push_back(path + ": only " + std::to_string(zeroEnded) + " of " +
-                                   std::to_string(BlockRowCount) + " blocks end with a zero byte; this may be " +
-                                   "another file, or the other edition (--edition)");
+        outcome.Warnings.push_back(
+            path + ": only " + std::to_string(zeroEnded) + " of " + std::to_string(BlockRowCount) +
+            " blocks end with a zero byte; this may be " + "another file, or the other edition (--edition)");
     }
 }
 
@@ -86,7 +87,8 @@ std::FILE* OpenForReading(const std::string& path) {
 }
 
 // Reads `size` bytes at `offset`, as many as the file has; false on a read error.
-bool ReadBytes(std::FILE* file, std::uint8_t* into, std::size_t size, std::uint32_t offset, std::size_t& count) {
+bool ReadBytes(std::FILE* file, std::uint8_t* into, std::size_t size, std::uint32_t offset,
+               std::size_t& count) {
     count = 0;
     if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
         return false;
@@ -175,8 +177,8 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
     std::array<std::uint8_t, 24> header{};
     std::size_t count = 0;
     if (ReadBytes(file.get(), header.data(), header.size(), 0, count) && count == header.size() &&
-        header[0] == 'M' && header[1] == 'Z' && (header[6] | (header[7] << 8)) <= 1 &&
-        header[20] == 0x00 && header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF) {
+        header[0] == 'M' && header[1] == 'Z' && (header[6] | (header[7] << 8)) <= 1 && header[20] == 0x00 &&
+        header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF) {
         outcome.Error = path + ": " + Refusal(ConnectFailure::Compressed, "");
         return outcome;
     }

@@ -47,9 +47,7 @@ public:
 
     const std::string& Path() const { return FilePath; }
     GameEdition Edition() const { return ReadOnly ? ReadEdition : Connection.Edition(); }
-    std::span<TextBlock> Blocks() {
-        return ReadOnly ? std::span<TextBlock>(ReadStore) : Connection.Blocks();
-    }
+    std::span<TextBlock> Blocks() { return ReadOnly ? std::span<TextBlock>(ReadStore) : Connection.Blocks(); }
     std::span<const TextBlock> Blocks() const {
         return ReadOnly ? std::span<const TextBlock>(ReadStore) : Connection.Blocks();
     }

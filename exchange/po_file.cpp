@@ -245,8 +245,8 @@ public:
     explicit LibraryCopy(const std::string& text) {
 #if defined(_WIN32)
         std::mt19937_64 random{std::random_device{}()};
-        const auto path = std::filesystem::temp_directory_path() /
-                          ("glyphary-" + std::to_string(random()) + ".po");
+        const auto path =
+            std::filesystem::temp_directory_path() / ("glyphary-" + std::to_string(random()) + ".po");
         Named = path.string();
         std::FILE* file = std::fopen(Named.c_str(), "wbx");
         if (file == nullptr) {
@@ -302,8 +302,12 @@ public:
 #endif
     }
 
-    const std::string& Path() const { return Where; }
-    const std::string& Error() const { return Failure; }
+    const std::string& Path() const {
+        return Where;
+    }
+    const std::string& Error() const {
+        return Failure;
+    }
 
 private:
     std::string Where;

@@ -246,7 +246,9 @@ std::size_t DirectiveLengthAt(std::string_view text, std::size_t p) {
     if (q < text.size() && text[q] == '%') {
         return 2;
     }
-    const auto isDigit = [&text](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    const auto isDigit = [&text](std::size_t at) {
+        return at < text.size() && text[at] >= '0' && text[at] <= '9';
+    };
     while (q < text.size() && Flags.find(text[q]) != std::string_view::npos) {
         ++q;
     }

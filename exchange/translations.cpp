@@ -3,8 +3,8 @@
 #include "translations.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
@@ -105,7 +105,8 @@ std::string Place(std::size_t index) {
 
 // Where two sequences first differ, as a line of a report: "%d in the original, none at this place
 // in the translation"; "" when they do not differ.
-std::string FirstDifference(const std::vector<std::string>& original, const std::vector<std::string>& translated,
+std::string FirstDifference(const std::vector<std::string>& original,
+                            const std::vector<std::string>& translated,
                             const std::vector<std::string>& originalShown,
                             const std::vector<std::string>& translatedShown) {
     std::size_t i = 0;
@@ -118,8 +119,8 @@ std::string FirstDifference(const std::vector<std::string>& original, const std:
     const auto shown = [i](const std::vector<std::string>& items) {
         return i < items.size() ? items[i] : std::string("none");
     };
-    return "the " + Place(i) + " differs from the original's: " + shown(originalShown) + " in the original, " +
-           shown(translatedShown) + " at this place in the translation";
+    return "the " + Place(i) + " differs from the original's: " + shown(originalShown) +
+           " in the original, " + shown(translatedShown) + " at this place in the translation";
 }
 
 // A name for a character that a translation holds but nobody sees, or "".
@@ -217,8 +218,10 @@ public:
             record = -1;
         } else if (byReference >= 0 && byReference != record) {
             Add(entry, record, Severity::Error,
-                "the reference " + entry.Reference + " is the place of record " + std::to_string(byReference) +
-                    ", not of the record its msgctxt names; export afresh and msgmerge the translation into it");
+                "the reference " + entry.Reference + " is the place of record " +
+                    std::to_string(byReference) +
+                    ", not of the record its msgctxt names; export afresh and msgmerge the translation into "
+                    "it");
             return;
         }
         if (record >= 0) {
@@ -266,7 +269,8 @@ private:
         const std::string original = ExportedOriginal(block);
         // What export gives for the record as it stands leaves its bytes alone: exporting and
         // importing again changes nothing, also where the notation cannot show the bytes exactly.
-        if (entry.Msgstr == original || (Table != nullptr && entry.Msgstr == ExportedTranslation(block, Choice))) {
+        if (entry.Msgstr == original ||
+            (Table != nullptr && entry.Msgstr == ExportedTranslation(block, Choice))) {
             return;
         }
         const Cp1251Conversion converted = Utf8ToCp1251(entry.Msgstr);
@@ -449,8 +453,8 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
         const char* other = acd ? "A.EXE" : "ACD.EXE";
         if (edition == other) {
             verdict.Error = "the file was exported from " + edition + " (X-Glyphary-Edition), but " +
-                            context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE") +
-                            "; export " + context.Executable +
+                            context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE") + "; export " +
+                            context.Executable +
                             " afresh and msgmerge the translation into it, or give --edition " +
                             (acd ? "a" : "acd") + " if it is that edition";
             return verdict;
@@ -505,7 +509,8 @@ int RecordOfContext(const std::string& context) {
     return static_cast<std::size_t>(value) < BlockRowCount ? value : -1;
 }
 
-ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, const PlanContext& context) {
+ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks,
+                      const PlanContext& context) {
     const HeaderVerdict header = CheckHeader(catalog, context);
     Planner planner(blocks, header.Layout, context.Executable);
     if (!header.Error.empty()) {
@@ -524,11 +529,11 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
         if (plan.Untranslated > 0) {
             leftOut.push_back(std::to_string(plan.Untranslated) + " untranslated");
         }
-        plan.Findings.push_back(
-            {0, -1, Severity::Error,
-             "the file holds no translation to import (" +
-                 (leftOut.empty() ? std::string("no entries") : Joined(leftOut, " and ") + " entries left out") +
-                 ")"});
+        plan.Findings.push_back({0, -1, Severity::Error,
+                                 "the file holds no translation to import (" +
+                                     (leftOut.empty() ? std::string("no entries")
+                                                      : Joined(leftOut, " and ") + " entries left out") +
+                                     ")"});
     }
     std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "po_file.h"
 #include "block_table.h"
+#include "po_file.h"
 #include "po_text.h"
 #include "text_block.h"
 
@@ -31,8 +31,8 @@ struct RecordChange {
 };
 
 struct ImportPlan {
-    std::vector<Finding> Findings;      // the file's own first, then in the order of the entries
-    std::vector<RecordChange> Changes;  // ascending by record
+    std::vector<Finding> Findings;            // the file's own first, then in the order of the entries
+    std::vector<RecordChange> Changes;        // ascending by record
     LayoutChoice Layout = LayoutChoice::New;  // what the translations were read by
     std::vector<int> Fuzzy;                   // records of fuzzy translations, left out
     std::size_t Untranslated = 0;             // entries with an empty msgstr, left out
@@ -53,7 +53,8 @@ struct PlanContext {
 // Checks every entry of `catalog` against `blocks` (the 156 blocks as they stand) and works out the
 // bytes of every record a translation changes. Every check compares with the record's own text, and
 // an entry whose msgid is not that text is an error. Nothing is changed; the plan holds what would be.
-ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, const PlanContext& context);
+ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks,
+                      const PlanContext& context);
 ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, LayoutChoice layout);
 
 // The record whose block lies at the offset of an export's reference ("A.EXE:0x3D2E6", whatever the

@@ -51,7 +51,8 @@ std::vector<CheckCase> Cases() {
          {},
          "t.po:5: record 155: error: the translation takes 21 bytes, 1 more than the block's maximum length "
          "of "
-         "20\n" + Refused,
+         "20\n" +
+             Refused,
          1},
         {"FitsExactly",
          PoFile({Entry(155, OriginalText(155), "Ровно двадцать байт!")}),
@@ -96,27 +97,33 @@ std::vector<CheckCase> Cases() {
         {"DirectivesReordered",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %s золота в %d")}),
          {},
-         "t.po:5: record 10: error: printf directives: the 1st differs from the original's: %d in the original, "
-         "%s at this place in the translation\n" + Refused,
+         "t.po:5: record 10: error: printf directives: the 1st differs from the original's: %d in the "
+         "original, "
+         "%s at this place in the translation\n" +
+             Refused,
          1},
         {"DirectiveLost",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %5d золота")}),
          {},
-         "t.po:5: record 10: error: printf directives: the 2nd differs from the original's: %s in the original, "
-         "none at this place in the translation\n" + Refused,
+         "t.po:5: record 10: error: printf directives: the 2nd differs from the original's: %s in the "
+         "original, "
+         "none at this place in the translation\n" +
+             Refused,
          1},
         {"StrayPercent",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %d золота в %s, % больше")}),
          {},
          "t.po:5: record 10: error: the translation holds a '%' that begins no printf directive (a percent "
          "sign "
-         "is written %%)\n" + Refused,
+         "is written %%)\n" +
+             Refused,
          1},
         {"RawLineBreak",
          PoFile({Entry(1, OriginalText(1), "Привет\\nмир")}),
          {},
          "t.po:5: record 1: error: the translation holds a line break; the game's line break is written "
-         "<0x0D><0x0A>\n" + Refused,
+         "<0x0D><0x0A>\n" +
+             Refused,
          1},
         {"MarkersDiffer",
          PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}),
@@ -163,7 +170,8 @@ std::vector<CheckCase> Cases() {
          PoFile({"#, fuzzy\n" + Entry(155, OriginalText(155), "Очень длинный перевод"),
                  Entry(154, OriginalText(154), "")}),
          {},
-         "t.po: error: the file holds no translation to import (1 fuzzy and 1 untranslated entries left out)\n" +
+         "t.po: error: the file holds no translation to import (1 fuzzy and 1 untranslated entries left "
+         "out)\n" +
              Refused,
          1},
         {"ExportedTextChangesNothing",
@@ -176,7 +184,8 @@ std::vector<CheckCase> Cases() {
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
          "t.po:1: error: the file's charset is CP1251; translations are read in UTF-8 (msgconv -t UTF-8 "
-         "converts it)\n" + Refused,
+         "converts it)\n" +
+             Refused,
          1},
         // gettext's library aborts on these letters read through glibc's CP1255 converter, so that
         // charset is refused before the library reads the file, however the header spells it.

@@ -90,7 +90,8 @@ std::string Workspace::ReadText(const std::string& path) {
 
 namespace {
 
-Outcome RunCommand(const std::string& folder, const std::string& before, const std::vector<std::string>& arguments) {
+Outcome RunCommand(const std::string& folder, const std::string& before,
+                   const std::vector<std::string>& arguments) {
     std::string command = "cd " + Quoted(folder) + " && " + before + Quoted(GLYPHARY_CLI_PATH);
     for (const std::string& argument : arguments) {
         command += " " + Quoted(argument);

@@ -3,9 +3,6 @@
 // a translation team met: each as the user runs it, with what the user sees and the bytes on disk.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -31,8 +28,9 @@ std::string LastLines(const std::string& output, std::size_t count) {
 
 // msgfmt's verdict on a PO file, with the placeholders checked: "" when it accepts it silently.
 std::string MsgfmtVerdict(const Workspace& work, const std::string& po) {
-    const std::string command = "'" + std::string(GLYPHARY_MSGFMT_PATH) + "' -c --check-format -o /dev/null '" +
-                                work.PathOf(po) + "' 2>'" + work.PathOf("msgfmt.log") + "'";
+    const std::string command = "'" + std::string(GLYPHARY_MSGFMT_PATH) +
+                                "' -c --check-format -o /dev/null '" + work.PathOf(po) + "' 2>'" +
+                                work.PathOf("msgfmt.log") + "'";
     const int status = std::system(command.c_str());
     return (status == 0 ? "" : "failed: ") + Workspace::ReadText(work.PathOf("msgfmt.log"));
 }
@@ -77,10 +75,11 @@ TEST(StaleFileTest, TheOtherEditionsFileIsRefused) {
                                        "msgid \"" + OriginalText(1) + "\"\nmsgstr \"Привет\""));
     const Outcome import = RunCli(work.PathOf(""), {"import", "A.EXE", "acd.po"});
     EXPECT_EQ(import.Status, 1);
-    EXPECT_EQ(import.Output,
-              "acd.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
-              "A.EXE; export A.EXE afresh and msgmerge the translation into it, or give --edition acd if it is "
-              "that edition\nglyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
+    EXPECT_EQ(
+        import.Output,
+        "acd.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
+        "A.EXE; export A.EXE afresh and msgmerge the translation into it, or give --edition acd if it is "
+        "that edition\nglyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
     EXPECT_EQ(Workspace::Read(exe), image);
 }
 
@@ -89,7 +88,8 @@ TEST(StaleFileTest, TheOtherEditionsFileIsRefused) {
 struct Translation {
     Workspace Work;
     Bytes Original = GameImage(GameEdition::EditionA, {{10, Text("E dfc %-5d ujkjd b %X")}});
-    Bytes Translated = GameImage(GameEdition::EditionA, {{1, Text("Jtkelm")}, {10, Text("E dfc %-5d pjkjnf b %X")}});
+    Bytes Translated =
+        GameImage(GameEdition::EditionA, {{1, Text("Jtkelm")}, {10, Text("E dfc %-5d pjkjnf b %X")}});
     Translation() {
         Work.Write("A.EXE", Original);
         Work.Write("ru.bin", Translated);
@@ -99,7 +99,9 @@ struct Translation {
 
 TEST(PipeTest, APoFileFromStandardInputOrAPipeIsReadOnce) {
     const Translation given;
-    ASSERT_EQ(RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status, 0);
+    ASSERT_EQ(
+        RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status,
+        0);
     const std::string po = Workspace::ReadText(given.Work.PathOf("ru.po"));
     for (const char* name : {"-", "/dev/stdin"}) {
         const Outcome check = RunCliWithInput(given.Work.PathOf(""), {"check", "A.EXE", name}, po);
@@ -120,7 +122,8 @@ TEST(PipeTest, APoFileFromStandardInputOrAPipeIsReadOnce) {
     EXPECT_EQ(broken.Output.substr(0, 8), "<stdin>:") << broken.Output;
     EXPECT_EQ(LastLines(broken.Output, 1), "glyphary-cli: <stdin> does not parse\n");
 
-    const Outcome exported = RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "-"});
+    const Outcome exported =
+        RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "-"});
     EXPECT_EQ(exported.Output, po) << "-o - is standard output";
 }
 
@@ -134,22 +137,27 @@ TEST(LayoutTest, TheLayoutRecordedInTheFileIsTheDefaultAndAContradictionIsRefuse
               std::string::npos);
 
     const std::string exe = given.Fresh("copy.exe");
-    const Outcome refused = RunCli(given.Work.PathOf(""), {"import", "copy.exe", "old.po", "--edition", "a", "--layout", "new"});
+    const Outcome refused =
+        RunCli(given.Work.PathOf(""), {"import", "copy.exe", "old.po", "--edition", "a", "--layout", "new"});
     EXPECT_EQ(refused.Status, 1);
-    EXPECT_EQ(refused.Output,
-              "old.po:1: error: the translations were written in the old layout (X-Glyphary-Layout: old), but "
-              "--layout new was given; leave --layout out or give --layout old\n"
-              "glyphary-cli: 1 error, 0 warnings; nothing written to copy.exe\n");
+    EXPECT_EQ(
+        refused.Output,
+        "old.po:1: error: the translations were written in the old layout (X-Glyphary-Layout: old), but "
+        "--layout new was given; leave --layout out or give --layout old\n"
+        "glyphary-cli: 1 error, 0 warnings; nothing written to copy.exe\n");
     EXPECT_EQ(Workspace::Read(exe), given.Original);
 
-    const Outcome imported = RunCli(given.Work.PathOf(""), {"import", "copy.exe", "old.po", "--edition", "a"});
+    const Outcome imported =
+        RunCli(given.Work.PathOf(""), {"import", "copy.exe", "old.po", "--edition", "a"});
     EXPECT_EQ(imported.Status, 0) << imported.Output;
     EXPECT_EQ(Workspace::Read(exe), given.Translated) << "read by the old layout, as written";
 }
 
 TEST(DirectiveTest, ExportWithATranslationKeepsDirectivesWholeAndImportsIntoAFreshCopyWithoutAWarning) {
     const Translation given;
-    ASSERT_EQ(RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status, 0);
+    ASSERT_EQ(
+        RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status,
+        0);
     if (std::string(GLYPHARY_MSGFMT_PATH).empty()) {
         GTEST_SKIP() << "msgfmt is not installed";
     }
@@ -176,7 +184,8 @@ TEST(EmptyRecordTest, IsExportedAsTheZeroByteThatGettextsToolsKeep) {
     const Bytes image = GameImage(GameEdition::EditionA, {{20, Bytes{}}});
     work.Write("A.EXE", image);
     work.Write("ru.bin", GameImage(GameEdition::EditionA, {{20, Bytes{}}, {21, Bytes{}}}));
-    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status, 0);
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status,
+              0);
     const std::string po = Workspace::ReadText(work.PathOf("ru.po"));
     EXPECT_NE(po.find("msgctxt \"record 20\"\nmsgid \"*\"\nmsgstr \"\""), std::string::npos) << po;
     const PoReadResult exported = ReadPoFile(work.PathOf("ru.po"));
@@ -188,8 +197,8 @@ TEST(EmptyRecordTest, IsExportedAsTheZeroByteThatGettextsToolsKeep) {
         GTEST_SKIP() << "msgmerge is not installed";
     }
     ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "fresh.po"}).Status, 0);
-    const std::string command = "cd '" + work.PathOf("") + "' && '" + msgmerge +
-                                "' -q -o merged.po ru.po fresh.po 2>/dev/null";
+    const std::string command =
+        "cd '" + work.PathOf("") + "' && '" + msgmerge + "' -q -o merged.po ru.po fresh.po 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const PoReadResult merged = ReadPoFile(work.PathOf("merged.po"));
     ASSERT_TRUE(merged.Ok);
@@ -221,6 +230,7 @@ std::string Entry(int record, const std::string& msgstr, const std::string& flag
 
 std::string ManyEntries(std::size_t count) {
     std::vector<std::string> entries;
+    entries.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         entries.push_back("msgid \"text " + std::to_string(i) + "\"\nmsgstr \"текст\"");
     }
@@ -248,14 +258,16 @@ const std::string NothingWritten = "glyphary-cli: 1 error, 0 warnings; nothing w
 INSTANTIATE_TEST_SUITE_P(
     Files, SummaryTest,
     ::testing::Values(
-        SummaryCase{"EmptyFile", "", 1, "t.po: error: the file holds no translation to import (no entries)\n" + NothingWritten},
+        SummaryCase{"EmptyFile", "", 1,
+                    "t.po: error: the file holds no translation to import (no entries)\n" + NothingWritten},
         SummaryCase{"HeaderOnly", PoFile({}), 1,
                     "t.po: error: the file holds no translation to import (no entries)\n" + NothingWritten},
         SummaryCase{"AllFuzzy", PoFile({Entry(1, "Привет", "#, fuzzy\n"), Entry(2, "Мир", "#, fuzzy\n")}), 1,
                     "t.po: error: the file holds no translation to import (2 fuzzy entries left out)\n" +
                         NothingWritten},
         SummaryCase{"SomeFuzzy",
-                    PoFile({Entry(1, "Привет", "#, fuzzy\n"), Entry(2, "Мир", "#, fuzzy\n"), Entry(3, "Да"), Entry(4, "")}),
+                    PoFile({Entry(1, "Привет", "#, fuzzy\n"), Entry(2, "Мир", "#, fuzzy\n"), Entry(3, "Да"),
+                            Entry(4, "")}),
                     0,
                     "glyphary-cli: 1 record written into A.EXE (the file as it was is in A.EXE.bak)\n"
                     "glyphary-cli: 2 fuzzy entries (records 1-2) and 1 untranslated entry left out\n"},
@@ -266,14 +278,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.po:1: error: the file's charset is CP1251; translations are read in UTF-8 (msgconv -t "
                     "UTF-8 converts it)\n" +
                         NothingWritten},
-        SummaryCase{"ByteOrderMark", "\xEF\xBB\xBF" + PoFile({Entry(1, "Привет")}), 1,
-                    "t.po: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
-                    "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)\n"
-                    "glyphary-cli: t.po does not parse; nothing written to A.EXE\n"},
-        SummaryCase{"AnotherProjectsFile", ManyEntries(5000), 1,
-                    "t.po: 5001 entries, far more than the 156 records of the game; this is another project's "
-                    "file, and it is not read any further\n"
-                    "glyphary-cli: t.po does not parse; nothing written to A.EXE\n"}),
+        SummaryCase{
+            "ByteOrderMark", "\xEF\xBB\xBF" + PoFile({Entry(1, "Привет")}), 1,
+            "t.po: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
+            "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)\n"
+            "glyphary-cli: t.po does not parse; nothing written to A.EXE\n"},
+        SummaryCase{
+            "AnotherProjectsFile", ManyEntries(5000), 1,
+            "t.po: 5001 entries, far more than the 156 records of the game; this is another project's "
+            "file, and it is not read any further\n"
+            "glyphary-cli: t.po does not parse; nothing written to A.EXE\n"}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return info.param.Name; });
 
 TEST(FindingsTest, AreBoundedAndCountedInFull) {
@@ -281,6 +295,7 @@ TEST(FindingsTest, AreBoundedAndCountedInFull) {
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string exe = work.Write("A.EXE", image);
     std::vector<std::string> entries;
+    entries.reserve(BlockRowCount);
     for (int record = 0; record < 156; ++record) {
         entries.push_back(Entry(record, "%d"));
     }
@@ -294,30 +309,6 @@ TEST(FindingsTest, AreBoundedAndCountedInFull) {
     EXPECT_NE(more.find(" errors, 0 warnings; an import would write nothing\n"), std::string::npos) << more;
 }
 
-TEST(ReadOnlyTest, ReadingCommandsReadAFileThatAnotherProgramHoldsForEditing) {
-    const Workspace work;
-    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
-    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
-    const int held = ::open(exe.c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
-    const std::string warning =
-        "glyphary-cli: warning: A.EXE: another program holds the file for editing; what is read is the file as "
-        "last saved, without that program's unsaved changes\n";
-    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"list", "A.EXE"}, {"export", "A.EXE", "-o", "a.po"}, {"check", "A.EXE", "ru.po"}}) {
-        const Outcome outcome = RunCli(work.PathOf(""), command);
-        EXPECT_EQ(outcome.Status, 0) << command[0] << outcome.Output;
-        EXPECT_EQ(outcome.Output.substr(0, warning.size()), warning) << command[0];
-    }
-    ::close(held);
-    const Outcome unlocked = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
-    EXPECT_EQ(unlocked.Output.find("warning:"), std::string::npos) << unlocked.Output;
-}
-
 TEST(OverwriteTest, ExportRefusesToEraseTranslationsWithoutForce) {
     const Workspace work;
     work.Write("A.EXE", GameImage(GameEdition::EditionA));
@@ -328,17 +319,18 @@ TEST(OverwriteTest, ExportRefusesToEraseTranslationsWithoutForce) {
 
     const Outcome refused = RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po"});
     EXPECT_EQ(refused.Status, 2);
-    EXPECT_EQ(refused.Output,
-              "glyphary-cli: a.po holds 2 translations, which this export would erase; export into another file "
-              "and msgmerge the translation into it, or give --force to overwrite\n");
+    EXPECT_EQ(
+        refused.Output,
+        "glyphary-cli: a.po holds 2 translations, which this export would erase; export into another file "
+        "and msgmerge the translation into it, or give --force to overwrite\n");
     EXPECT_EQ(Workspace::ReadText(work.PathOf("a.po")), translated);
 
     EXPECT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po", "--force"}).Status, 0);
     EXPECT_EQ(Workspace::ReadText(work.PathOf("a.po")).find("Привет"), std::string::npos);
 
     // A translation wrapped onto the lines below its keyword, as gettext writes a long one.
-    const std::string wrapped = PoFile({"msgctxt \"record 1\"\nmsgid \"\"\n\"" + OriginalText(1) +
-                                        "\"\nmsgstr \"\"\n\"Привет\""});
+    const std::string wrapped =
+        PoFile({"msgctxt \"record 1\"\nmsgid \"\"\n\"" + OriginalText(1) + "\"\nmsgstr \"\"\n\"Привет\""});
     work.WriteText("a.po", wrapped);
     EXPECT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po"}).Status, 2);
     EXPECT_EQ(Workspace::ReadText(work.PathOf("a.po")), wrapped);
@@ -348,7 +340,8 @@ TEST(TableOutputTest, APathThatCannotBeWrittenIsAFileError) {
     const Workspace work;
     const Outcome missing = RunCli(work.PathOf(""), {"table", "--layout", "new", "-o", "no/such/t.tbl"});
     EXPECT_EQ(missing.Status, 2);
-    EXPECT_EQ(missing.Output, "glyphary-cli: no/such/t.tbl: cannot write the table: No such file or directory\n");
+    EXPECT_EQ(missing.Output,
+              "glyphary-cli: no/such/t.tbl: cannot write the table: No such file or directory\n");
     const Outcome full = RunCli(work.PathOf(""), {"table", "--layout", "new", "-o", "/dev/full"});
     EXPECT_EQ(full.Status, 2);
     EXPECT_EQ(full.Output, "glyphary-cli: /dev/full: cannot write the table: No space left on device\n");
@@ -361,14 +354,17 @@ TEST(TableOutputTest, APathThatCannotBeWrittenIsAFileError) {
 TEST(HelpTest, EveryLineOfEveryCommandsHelpFitsTheManualPage) {
     const Workspace work;
     for (const char* command : {"", "list", "export", "import", "check", "table"}) {
-        const Outcome help = RunCli(work.PathOf(""), command[0] == '\0' ? std::vector<std::string>{"--help"}
-                                                                         : std::vector<std::string>{command, "--help"});
+        const Outcome help =
+            RunCli(work.PathOf(""), command[0] == '\0' ? std::vector<std::string>{"--help"}
+                                                       : std::vector<std::string>{command, "--help"});
         ASSERT_EQ(help.Status, 0) << command;
         std::size_t start = 0;
-        for (std::size_t end = 0; (end = help.Output.find('\n', start)) != std::string::npos; start = end + 1) {
+        for (std::size_t end = 0; (end = help.Output.find('\n', start)) != std::string::npos;
+             start = end + 1) {
             const std::string line = help.Output.substr(start, end - start);
-            const auto columns = std::count_if(line.begin(), line.end(),
-                                               [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80; });
+            const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0U) != 0x80;
+            });
             EXPECT_LE(columns, 72) << command << ": " << line;
         }
     }

@@ -26,7 +26,8 @@ std::vector<TextBlock> Blocks(const std::map<std::size_t, Bytes>& texts = {}) {
     std::vector<TextBlock> blocks;
     const Bytes image = GameImage(GameEdition::EditionA, texts);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        blocks.push_back(TextBlockOf(BlockIn(image, GameEdition::EditionA, row), BlockOffset(row, GameEdition::EditionA)));
+        blocks.push_back(
+            TextBlockOf(BlockIn(image, GameEdition::EditionA, row), BlockOffset(row, GameEdition::EditionA)));
     }
     return blocks;
 }
@@ -34,15 +35,15 @@ std::vector<TextBlock> Blocks(const std::map<std::size_t, Bytes>& texts = {}) {
 // Originals a case needs; the other records hold RecordBytes.
 const std::map<std::size_t, Bytes>& Originals() {
     static const std::map<std::size_t, Bytes> texts = {
-        {2, Text("Ghbdtn")},                         // holds what "Привет" gives: imported before
-        {10, Text("E dfc %-5d ujkjd b %X")},         // directives whose letters a layout would convert
+        {2, Text("Ghbdtn")},                        // holds what "Привет" gives: imported before
+        {10, Text("E dfc %-5d ujkjd b %X")},        // directives whose letters a layout would convert
         {11, Text("Ndjq \xFA\x03\x0D\x0AGhbdtn")},  // markers
-        {20, Bytes{}},                               // an empty record
+        {20, Bytes{}},                              // an empty record
     };
     return texts;
 }
 
-PoEntry Entry(int record, std::string msgstr, std::optional<std::string> msgid = std::nullopt) {
+PoEntry Entry(int record, std::string msgstr, const std::optional<std::string>& msgid = std::nullopt) {
     PoEntry entry;
     entry.Context = "record " + std::to_string(record);
     entry.Msgid = msgid.value_or(ExportedOriginal(Blocks(Originals())[static_cast<std::size_t>(record)]));
@@ -72,7 +73,7 @@ struct PlanCase {
     std::string Header;
     std::vector<PoEntry> Entries;
     PlanContext Context;
-    std::vector<std::string> Findings;  // each as FormatFinding gives it for "t.po"
+    std::vector<std::string> Findings;   // each as FormatFinding gives it for "t.po"
     std::map<int, std::string> Changes;  // record: the text bytes it gets, zeros after them
 };
 
@@ -89,95 +90,185 @@ PlanContext Context(std::optional<LayoutChoice> layout, std::optional<GameEditio
 }
 
 const std::string Stale =
-    "record 1: error: the msgid is not the record's text in A.EXE (a file made for another version or edition, "
+    "record 1: error: the msgid is not the record's text in A.EXE (a file made for another version or "
+    "edition, "
     "or an edited msgid); export A.EXE afresh and msgmerge the translation into it";
 
 std::vector<PlanCase> Cases() {
     const auto none = std::nullopt;
     return {
         // The checks compare with the record, never with the file's msgid.
-        {"MsgidOfAnotherText", Utf8, {Entry(1, "у вас %s монет", "you have %s coins")}, Context(none),
-         {"t.po: " + Stale}, {}},
-        {"EditedMsgidWithoutDirectives", Utf8, {Entry(1, "Привет", "Ghbdtn, vbh")}, Context(none),
-         {"t.po: " + Stale}, {}},
+        {"MsgidOfAnotherText",
+         Utf8,
+         {Entry(1, "у вас %s монет", "you have %s coins")},
+         Context(none),
+         {"t.po: " + Stale},
+         {}},
+        {"EditedMsgidWithoutDirectives",
+         Utf8,
+         {Entry(1, "Привет", "Ghbdtn, vbh")},
+         Context(none),
+         {"t.po: " + Stale},
+         {}},
         {"TranslationAlreadyInTheRecord", Utf8, {Entry(2, "Привет", "Ljhjuf")}, Context(none), {}, {}},
-        {"DirectivesOfTheRecord", Utf8, {Entry(10, "У вас %d золота")}, Context(none),
+        {"DirectivesOfTheRecord",
+         Utf8,
+         {Entry(10, "У вас %d золота")},
+         Context(none),
          {"t.po: record 10: error: printf directives: the 2nd differs from the original's: %X in the "
           "original, none at this place in the translation"},
          {}},
-        {"DirectivesSurviveTheLayout", Utf8, {Entry(10, "У вас %-5d золота и %X")}, Context(LayoutChoice::New), {},
+        {"DirectivesSurviveTheLayout",
+         Utf8,
+         {Entry(10, "У вас %-5d золота и %X")},
+         Context(LayoutChoice::New),
+         {},
          {{10, "E dfc %-5d pjkjnf b %X"}}},
-        {"DirectivesSurviveTheOldLayout", Utf8, {Entry(10, "Жук %-5d ж %X")}, Context(LayoutChoice::Old), {},
+        {"DirectivesSurviveTheOldLayout",
+         Utf8,
+         {Entry(10, "Жук %-5d ж %X")},
+         Context(LayoutChoice::Old),
+         {},
          {{10, ":er %-5d ; %X"}}},
-        {"MarkersOfTheRecord", Utf8, {Entry(11, "Твой <0x0D><0x0A>Привет")}, Context(none),
-         {"t.po: record 11: warning: parameter and line markers: the 1st differs from the original's: <0xFA=3> "
+        {"MarkersOfTheRecord",
+         Utf8,
+         {Entry(11, "Твой <0x0D><0x0A>Привет")},
+         Context(none),
+         {"t.po: record 11: warning: parameter and line markers: the 1st differs from the original's: "
+          "<0xFA=3> "
           "in the original, <0x0D> at this place in the translation"},
          {{11, "Ndjq \x0D\x0AGhbdtn"}}},
-        {"MissingMarkerAtTheEnd", Utf8, {Entry(11, "Твой <0xFA=3><0x0D>Привет")}, Context(none),
+        {"MissingMarkerAtTheEnd",
+         Utf8,
+         {Entry(11, "Твой <0xFA=3><0x0D>Привет")},
+         Context(none),
          {"t.po: record 11: warning: parameter and line markers: the 3rd differs from the original's: <0x0A> "
           "in the original, none at this place in the translation"},
          {{11, "Ndjq \xFA\x03\x0DGhbdtn"}}},
         // The file's own header.
-        {"OtherEdition", Utf8 + "X-Glyphary-Edition: ACD.EXE\n", {Entry(1, "Привет")},
+        {"OtherEdition",
+         Utf8 + "X-Glyphary-Edition: ACD.EXE\n",
+         {Entry(1, "Привет")},
          Context(none, GameEdition::EditionA),
-         {"t.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as A.EXE; "
-          "export A.EXE afresh and msgmerge the translation into it, or give --edition acd if it is that edition"},
+         {"t.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
+          "A.EXE; "
+          "export A.EXE afresh and msgmerge the translation into it, or give --edition acd if it is that "
+          "edition"},
          {}},
-        {"SameEdition", Utf8 + "X-Glyphary-Edition: A.EXE\n", {Entry(1, "Привет")},
-         Context(none, GameEdition::EditionA), {}, {{1, "Ghbdtn"}}},
-        {"LayoutOfTheHeader", Utf8 + "X-Glyphary-Layout: old\n", {Entry(1, "желудь")}, Context(none), {},
+        {"SameEdition",
+         Utf8 + "X-Glyphary-Edition: A.EXE\n",
+         {Entry(1, "Привет")},
+         Context(none, GameEdition::EditionA),
+         {},
+         {{1, "Ghbdtn"}}},
+        {"LayoutOfTheHeader",
+         Utf8 + "X-Glyphary-Layout: old\n",
+         {Entry(1, "желудь")},
+         Context(none),
+         {},
          {{1, ";tkelm"}}},
-        {"LayoutGivenAsRecorded", Utf8 + "X-Glyphary-Layout: old\n", {Entry(1, "желудь")},
-         Context(LayoutChoice::Old), {}, {{1, ";tkelm"}}},
-        {"LayoutContradicted", Utf8 + "X-Glyphary-Layout: old\n", {Entry(1, "желудь")}, Context(LayoutChoice::New),
+        {"LayoutGivenAsRecorded",
+         Utf8 + "X-Glyphary-Layout: old\n",
+         {Entry(1, "желудь")},
+         Context(LayoutChoice::Old),
+         {},
+         {{1, ";tkelm"}}},
+        {"LayoutContradicted",
+         Utf8 + "X-Glyphary-Layout: old\n",
+         {Entry(1, "желудь")},
+         Context(LayoutChoice::New),
          {"t.po:1: error: the translations were written in the old layout (X-Glyphary-Layout: old), but "
           "--layout new was given; leave --layout out or give --layout old"},
          {}},
-        {"LayoutUnknown", Utf8 + "X-Glyphary-Layout: latin\n", {Entry(1, "желудь")}, Context(none),
-         {"t.po:1: error: X-Glyphary-Layout: latin names no layout (new, old or none)"}, {}},
-        {"NewLayoutWithoutAHeader", Utf8, {Entry(1, "желудь")}, Context(none), {}, {{1, "Jtkelm"}}},
-        {"TemplateCharset", "Content-Type: text/plain; charset=CHARSET\n", {Entry(1, "Привет")}, Context(none), {},
-         {{1, "Ghbdtn"}}},
-        {"Latin1HeaderOverUtf8", "Content-Type: text/plain; charset=ISO-8859-1\n", {Entry(1, "Привет")},
+        {"LayoutUnknown",
+         Utf8 + "X-Glyphary-Layout: latin\n",
+         {Entry(1, "желудь")},
          Context(none),
-         {"t.po:1: error: the header names charset=ISO-8859-1, but the text is UTF-8: change the charset in the "
+         {"t.po:1: error: X-Glyphary-Layout: latin names no layout (new, old or none)"},
+         {}},
+        {"NewLayoutWithoutAHeader", Utf8, {Entry(1, "желудь")}, Context(none), {}, {{1, "Jtkelm"}}},
+        {"TemplateCharset",
+         "Content-Type: text/plain; charset=CHARSET\n",
+         {Entry(1, "Привет")},
+         Context(none),
+         {},
+         {{1, "Ghbdtn"}}},
+        {"Latin1HeaderOverUtf8",
+         "Content-Type: text/plain; charset=ISO-8859-1\n",
+         {Entry(1, "Привет")},
+         Context(none),
+         {"t.po:1: error: the header names charset=ISO-8859-1, but the text is UTF-8: change the charset in "
+          "the "
           "header's Content-Type to UTF-8 (msgconv would convert the UTF-8 text a second time)"},
          {}},
-        {"Koi8rText", "Content-Type: text/plain; charset=KOI8-R\n", {Entry(1, "\xF0\xD2\xC9"), Entry(3, "\xF0")},
+        {"Koi8rText",
+         "Content-Type: text/plain; charset=KOI8-R\n",
+         {Entry(1, "\xF0\xD2\xC9"), Entry(3, "\xF0")},
          Context(none),
          {"t.po:1: error: the file's charset is KOI8-R; translations are read in UTF-8 (msgconv -t UTF-8 "
           "converts it)"},
          {}},
         // Naming the record.
-        {"ContextWithALeadingZero", Utf8, {WithContext(Entry(7, "Привет"), "record 07")}, Context(none),
-         {"t.po: error: msgctxt \"record 07\" names no record (\"record 0\" to \"record 155\")"}, {}},
-        {"NoContextButTheReference", Utf8, {WithReference(WithContext(Entry(1, "Привет"), none), "A-orig.EXE:0x39E8B")},
-         Context(none), {}, {{1, "Ghbdtn"}}},
-        {"ContextAndReferenceDisagree", Utf8, {WithReference(Entry(3, "Привет"), "A.EXE:0x39E8B")}, Context(none),
-         {"t.po: record 3: error: the reference A.EXE:0x39E8B is the place of record 1, not of the record its "
+        {"ContextWithALeadingZero",
+         Utf8,
+         {WithContext(Entry(7, "Привет"), "record 07")},
+         Context(none),
+         {R"(t.po: error: msgctxt "record 07" names no record ("record 0" to "record 155"))"},
+         {}},
+        {"NoContextButTheReference",
+         Utf8,
+         {WithReference(WithContext(Entry(1, "Привет"), none), "A-orig.EXE:0x39E8B")},
+         Context(none),
+         {},
+         {{1, "Ghbdtn"}}},
+        {"ContextAndReferenceDisagree",
+         Utf8,
+         {WithReference(Entry(3, "Привет"), "A.EXE:0x39E8B")},
+         Context(none),
+         {"t.po: record 3: error: the reference A.EXE:0x39E8B is the place of record 1, not of the record "
+          "its "
           "msgctxt names; export afresh and msgmerge the translation into it"},
          {}},
-        {"NoContextNorReference", Utf8, {WithContext(Entry(1, "Привет"), none)}, Context(none),
-         {"t.po: error: the entry has no msgctxt; each entry names its record as \"record N\""}, {}},
+        {"NoContextNorReference",
+         Utf8,
+         {WithContext(Entry(1, "Привет"), none)},
+         Context(none),
+         {"t.po: error: the entry has no msgctxt; each entry names its record as \"record N\""},
+         {}},
         // What the translation holds.
-        {"ParameterMarkerWithALeadingZero", Utf8, {Entry(1, "Привет <0xFA=07>")}, Context(none),
+        {"ParameterMarkerWithALeadingZero",
+         Utf8,
+         {Entry(1, "Привет <0xFA=07>")},
+         Context(none),
          {"t.po: record 1: warning: '<0xFA=07>' looks like a marker but is none; it is stored as 9 plain "
           "characters"},
          {{1, "Ghbdtn <0xFA=07>"}}},
-        {"InvisibleCharacters", Utf8, {Entry(1, "При\tвет\u00A0мир\u00AD\x7F")}, Context(none),
-         {"t.po: record 1: warning: the translation holds invisible characters, stored as they are: TAB (<0x09> "
-          "as a marker), no-break space (<0xA0> as a marker), soft hyphen (<0xAD> as a marker), DEL (<0x7F> as "
+        {"InvisibleCharacters",
+         Utf8,
+         {Entry(1, "При\tвет\u00A0мир\u00AD\x7F")},
+         Context(none),
+         {"t.po: record 1: warning: the translation holds invisible characters, stored as they are: TAB "
+          "(<0x09> "
+          "as a marker), no-break space (<0xA0> as a marker), soft hyphen (<0xAD> as a marker), DEL (<0x7F> "
+          "as "
           "a marker)"},
          {{1, "Ghb\tdtn\xA0vbh\xAD\x7F"}}},
         {"EmptyRecordLeftAlone", Utf8, {Entry(20, "*")}, Context(none), {}, {}},
         {"RecordEmptied", Utf8, {Entry(1, "*")}, Context(none), {}, {{1, ""}}},
         {"EmptyRecordTranslated", Utf8, {Entry(20, "Привет")}, Context(none), {}, {{20, "Ghbdtn"}}},
         // Nothing to import is not success.
-        {"OnlyFuzzyAndEmpty", Utf8, {Fuzzy(Entry(1, "Привет")), Fuzzy(Entry(3, "Мир")), Entry(4, "")},
+        {"OnlyFuzzyAndEmpty",
+         Utf8,
+         {Fuzzy(Entry(1, "Привет")), Fuzzy(Entry(3, "Мир")), Entry(4, "")},
          Context(none),
-         {"t.po: error: the file holds no translation to import (2 fuzzy and 1 untranslated entries left out)"},
+         {"t.po: error: the file holds no translation to import (2 fuzzy and 1 untranslated entries left "
+          "out)"},
          {}},
-        {"NoEntries", Utf8, {}, Context(none), {"t.po: error: the file holds no translation to import (no entries)"},
+        {"NoEntries",
+         Utf8,
+         {},
+         Context(none),
+         {"t.po: error: the file holds no translation to import (no entries)"},
          {}},
     };
 }
@@ -201,7 +292,8 @@ TEST_P(PlanTest, FindsAndChanges) {
     for (const RecordChange& change : plan.Changes) {
         const auto end = std::find(change.Bytes.begin(), change.Bytes.end(), std::uint8_t{0});
         changes[change.Record] = std::string(change.Bytes.begin(), end);
-        EXPECT_TRUE(std::all_of(end, change.Bytes.end(), [](std::uint8_t b) { return b == 0; })) << change.Record;
+        EXPECT_TRUE(std::all_of(end, change.Bytes.end(), [](std::uint8_t b) { return b == 0; }))
+            << change.Record;
     }
     EXPECT_EQ(changes, c.Changes);
 }
@@ -236,7 +328,8 @@ class DirectiveKeptTest : public ::testing::TestWithParam<TransliterationCase> {
 
 TEST_P(DirectiveKeptTest, BothWays) {
     const TransliterationCase& c = GetParam();
-    const std::string letters = Cp1251ToUtf8(TransliterateText(c.Codes, NewLayout, TranslitDirection::EngToRus));
+    const std::string letters =
+        Cp1251ToUtf8(TransliterateText(c.Codes, NewLayout, TranslitDirection::EngToRus));
     EXPECT_EQ(letters, c.Letters);
     const Cp1251Conversion back = Utf8ToCp1251(c.Letters);
     ASSERT_TRUE(back.Valid && back.Missing.empty());
@@ -290,9 +383,10 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, ParseTest,
     ::testing::Values(
         ParseCase{"Utf8", PoFile({"msgctxt \"record 1\"\nmsgid \"x\"\nmsgstr \"Привет\""}), ""},
-        ParseCase{"ByteOrderMark", "\xEF\xBB\xBF" + PoFile({}),
-                  "t.po: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
-                  "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)"},
+        ParseCase{
+            "ByteOrderMark", "\xEF\xBB\xBF" + PoFile({}),
+            "t.po: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
+            "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)"},
         ParseCase{"Utf16WithItsMark", std::string("\xFF\xFEm\0s\0g\0", 8),
                   "t.po: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
                   "converts it)"},

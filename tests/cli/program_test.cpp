@@ -72,23 +72,54 @@ TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     EXPECT_EQ(Workspace::Read(exe), expected);
 }
 
+// The file opened for update with a write lock over all of it, as the window holds it: the
+// descriptor, or -1.
+int HoldForEditing(const std::string& path) {
+    const int held = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (held >= 0 && ::fcntl(held, F_OFD_SETLK, &lock) != 0) {
+        ::close(held);
+        return -1;
+    }
+    return held;
+}
+
 TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     const Workspace work;
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string exe = work.Write("A.EXE", image);
     work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
-    const int held = ::open(exe.c_str(), O_RDWR);
+    const int held = HoldForEditing(exe);
     ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
 
     const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
     ::close(held);
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
     EXPECT_EQ(Workspace::Read(exe), image);
+}
+
+TEST(ReadOnlyTest, ReadingCommandsReadAFileThatAnotherProgramHoldsForEditing) {
+    const Workspace work;
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    const int held = HoldForEditing(exe);
+    ASSERT_GE(held, 0);
+    const std::string warning =
+        "glyphary-cli: warning: A.EXE: another program holds the file for editing; what is read is the file "
+        "as "
+        "last saved, without that program's unsaved changes\n";
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"list", "A.EXE"}, {"export", "A.EXE", "-o", "a.po"}, {"check", "A.EXE", "ru.po"}}) {
+        const Outcome outcome = RunCli(work.PathOf(""), command);
+        EXPECT_EQ(outcome.Status, 0) << command[0] << outcome.Output;
+        EXPECT_EQ(outcome.Output.substr(0, warning.size()), warning) << command[0];
+    }
+    ::close(held);
+    const Outcome unlocked = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
+    EXPECT_EQ(unlocked.Output.find("warning:"), std::string::npos) << unlocked.Output;
 }
 
 TEST(ExecutableTest, AFileChangedAfterReadingIsNotOverwritten) {
