@@ -2,6 +2,7 @@
 // glyphary-cli: the command line parsed with CLI11, each command handed to the exchange library.
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -130,6 +131,11 @@ int main(int argc, char** argv) try {
                   << "'; the commands are list, export, import, check and table (glyphary-cli --help)\n";
         return glyphary::ExitError;
     }
+#ifdef SIGXFSZ
+    // A write past the file size limit then fails with its error, which is reported, instead of
+    // ending the program half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     CLI::App app{
         "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
         "checks translations before anything is written.\n"
@@ -176,6 +182,9 @@ int main(int argc, char** argv) try {
                                                 "(default: the PO file's X-Glyphary-Layout, else new)");
     importCommand->add_flag("--dry-run", imported.DryRun,
                             "Check and say what would be written; write nothing");
+    importCommand->add_flag("--no-backup", imported.NoBackup,
+                            "Write without first keeping the file as it was in EXE.bak; without this "
+                            "flag a backup that cannot be made stops the import");
     AddEdition(importCommand, edition);
 
     glyphary::CheckOptions checked;

@@ -359,7 +359,7 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
         TextBlock& block = blocks[static_cast<std::size_t>(change.Record)];
         std::copy(change.Bytes.begin(), change.Bytes.end(), block.Data.get());
     }
-    const WriteOutcome written = exe.Write();
+    const WriteOutcome written = exe.Write(options.NoBackup ? BackupMode::Skip : BackupMode::Make);
     if (!written.Ok) {
         err << "glyphary-cli: " << written.Error << '\n';
         return ExitError;

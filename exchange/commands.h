@@ -37,6 +37,7 @@ struct ImportOptions {
     std::string Po;                      // "-" for standard input
     std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool DryRun = false;
+    bool NoBackup = false;  // write without making "<EXE>.bak" first
 };
 
 struct CheckOptions {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifndef _WIN32
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -97,14 +98,18 @@ bool ReadBytes(std::FILE* file, std::uint8_t* into, std::size_t size, std::uint3
     return std::ferror(file) == 0;
 }
 
-// Whether another program holds a write lock on the file: takes a read lock, which lasts as long as
-// the file is open, where the system has locks owned by the open file.
+// Whether another program holds a write lock on the file, of either kind the window takes: takes
+// the read locks of both kinds, which last as long as the file is open, where the system has them.
 bool HeldForEditing([[maybe_unused]] std::FILE* file) {
 #if defined(F_OFD_SETLK)
+    const int descriptor = ::fileno(file);
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return true;
+    }
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(::fileno(file), F_OFD_SETLK, &lock) != 0) {
+    if (::fcntl(descriptor, F_OFD_SETLK, &lock) != 0) {
         return errno == EAGAIN || errno == EACCES;
     }
 #endif
@@ -199,17 +204,17 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
     return outcome;
 }
 
-WriteOutcome Executable::Write() {
+WriteOutcome Executable::Write(BackupMode backup) {
     WriteOutcome outcome;
     if (ReadOnly) {
         outcome.Error = FilePath + ": opened only to read; nothing written";
         return outcome;
     }
     DeclineAllQuestions noQuestions;
-    const SaveResult saved = Connection.SaveAllBlocks(noQuestions);
+    const SaveResult saved = Connection.SaveAllBlocks(noQuestions, true, backup);
     outcome.BackupPath = saved.BackupPath;
-    if (!saved.BackupError.empty()) {
-        outcome.BackupWarning = FilePath + ": no backup could be made: " + saved.BackupError;
+    if (!saved.BackupExisting.empty()) {
+        outcome.BackupWarning = saved.BackupExisting + " exists already; no new backup is made";
     }
     if (saved.Ok) {
         outcome.Ok = true;
@@ -241,11 +246,32 @@ WriteOutcome Executable::Write() {
         case SaveFailure::Preflight:
             error += "the file cannot be made long enough for every block: " + saved.Error + nothing;
             break;
+        case SaveFailure::BackupNoRoom:
+            error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing;
+            break;
+        case SaveFailure::BackupDeclined:
+            error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing +
+                     " (--no-backup writes without one)";
+            break;
+        case SaveFailure::OutOfMemory:
+            error += "out of memory" + nothing;
+            break;
         case SaveFailure::Write:
             error += "writing record " + std::to_string(saved.FailedRecord) + " failed: " + saved.Error;
-            error += saved.WrittenRecords.empty()
-                         ? nothing
-                         : "; records written before it: " + Records(saved.WrittenRecords);
+            if (saved.Restored) {
+                error += "; the file is as it was" + nothing;
+                break;
+            }
+            if (saved.WrittenRecords.empty() && saved.PartlyWrittenRecords.empty()) {
+                error += nothing;
+                break;
+            }
+            if (!saved.WrittenRecords.empty()) {
+                error += "; records written: " + Records(saved.WrittenRecords);
+            }
+            if (!saved.PartlyWrittenRecords.empty()) {
+                error += "; written only in part: " + Records(saved.PartlyWrittenRecords);
+            }
             break;
         case SaveFailure::Sync:
             error += "every record was written, but the system did not confirm them on disk: " + saved.Error;

@@ -24,7 +24,7 @@ struct WriteOutcome {
     bool Ok = false;
     std::string Error;  // English, names the file and, where one failed, the record
     std::string BackupPath;
-    std::string BackupWarning;  // why no backup could be made, when the write went on without one
+    std::string BackupWarning;  // why no new backup was made, when the write went on without one
 };
 
 // A game executable held open for one command. Every refusal of the connection becomes an English
@@ -53,9 +53,10 @@ public:
     }
 
     // Writes every block back into the file: lock, change check, backup "<path>.bak" before the first
-    // write, checked and synced writes. A file that another program changed since it was read, or that
-    // another file has replaced, is an error: the command line asks nothing and overwrites nothing.
-    WriteOutcome Write();
+    // write (with BackupMode::Make), checked and synced writes. A file that another program changed
+    // since it was read, or that another file has replaced, is an error: the command line asks nothing
+    // and overwrites nothing. A backup that cannot be made is an error too; nothing is written then.
+    WriteOutcome Write(BackupMode backup = BackupMode::Make);
 
 private:
     GameConnection Connection;
