@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #ifdef _WIN32
+#include <thread>
+
 #include <windows.h>
 #else
 #include <sys/wait.h>
@@ -68,6 +70,11 @@ Bytes RecordBytes(std::size_t row) {
     return bytes;
 }
 
+std::string OriginalText(std::size_t row) {
+    const Bytes bytes = RecordBytes(row);
+    return {bytes.begin(), bytes.end()};
+}
+
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts) {
     std::vector<Bytes> blocks;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
@@ -110,9 +117,13 @@ std::string Workspace::ReadText(const std::string& path) {
 }
 
 #ifdef _WIN32
-// The program runs as a child process with one pipe for its standard output and error, its
-// arguments and folder passed as wide characters (UTF-8 here) so that any path arrives as it is.
-Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+namespace {
+
+// The program as a child process with one pipe for its standard output and error, and one for its
+// standard input when `input` is given; its arguments and folder pass as wide characters (UTF-8
+// here), so that any path arrives as it is.
+Outcome RunCommand(const std::string& folder, const std::vector<std::string>& arguments,
+                   const std::string* input) {
     Outcome outcome;
     std::wstring command = QuotedForWindows(NativePath(GLYPHARY_CLI_PATH).wstring());
     for (const std::string& argument : arguments) {
@@ -121,14 +132,24 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
+    HANDLE inputRead = nullptr;
+    HANDLE inputWrite = nullptr;
     if (CreatePipe(&readEnd, &writeEnd, &inherit, 0) == 0) {
         return outcome;
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    if (input != nullptr) {
+        if (CreatePipe(&inputRead, &inputWrite, &inherit, 0) == 0) {
+            CloseHandle(readEnd);
+            CloseHandle(writeEnd);
+            return outcome;
+        }
+        SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = input != nullptr ? inputRead : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
@@ -136,15 +157,38 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                         nullptr, directory.c_str(), &startup, &process);
     CloseHandle(writeEnd);
+    if (input != nullptr) {
+        CloseHandle(inputRead);
+    }
     if (started == 0) {
         CloseHandle(readEnd);
+        if (input != nullptr) {
+            CloseHandle(inputWrite);
+        }
         return outcome;
+    }
+    // The input goes in beside the reading of the output, so that neither pipe fills up and waits.
+    std::thread feeder;
+    if (input != nullptr) {
+        feeder = std::thread([input, inputWrite] {
+            DWORD written = 0;
+            for (std::size_t done = 0; done < input->size(); done += written) {
+                const auto chunk = static_cast<DWORD>(std::min<std::size_t>(input->size() - done, 1 << 16));
+                if (WriteFile(inputWrite, input->data() + done, chunk, &written, nullptr) == 0) {
+                    break;
+                }
+            }
+            CloseHandle(inputWrite);
+        });
     }
     std::array<char, 4096> buffer{};
     DWORD read = 0;
     while (ReadFile(readEnd, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) != 0 &&
            read > 0) {
         outcome.Output.append(buffer.data(), read);
+    }
+    if (feeder.joinable()) {
+        feeder.join();
     }
     CloseHandle(readEnd);
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -156,9 +200,23 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     CloseHandle(process.hProcess);
     return outcome;
 }
-#else
+
+}  // namespace
+
 Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::string command = "cd " + Quoted(folder) + " && " + Quoted(GLYPHARY_CLI_PATH);
+    return RunCommand(folder, arguments, nullptr);
+}
+
+Outcome RunCliWithInput(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& input) {
+    return RunCommand(folder, arguments, &input);
+}
+#else
+namespace {
+
+Outcome RunCommand(const std::string& folder, const std::string& before,
+                   const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(folder) + " && " + before + Quoted(GLYPHARY_CLI_PATH);
     for (const std::string& argument : arguments) {
         command += " " + Quoted(argument);
     }
@@ -176,6 +234,19 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     const int status = ::pclose(pipe);
     outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+}  // namespace
+
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+    return RunCommand(folder, "", arguments);
+}
+
+Outcome RunCliWithInput(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& input) {
+    const std::string file = (std::filesystem::path(folder) / ".standard-input").string();
+    testkit::WriteFile(file, Bytes(input.begin(), input.end()));
+    return RunCommand(folder, "cat " + Quoted(file) + " | ", arguments);
 }
 #endif
 

@@ -11,9 +11,11 @@
 #include <csignal>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,51 +32,13 @@
 namespace glyphary {
 namespace {
 
-// Another program's hold on a file for as long as the object lives: a write lock owned by its open
-// file on Linux; on Windows an open for writing, which the connection's share mode does not admit.
-class OtherProgramsHold {
-public:
-    explicit OtherProgramsHold(const std::string& path) {
-#ifdef _WIN32
-        Handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        Held = Handle != INVALID_HANDLE_VALUE;
-#else
-        Descriptor = ::open(path.c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        Held = Descriptor >= 0 && ::fcntl(Descriptor, F_OFD_SETLK, &lock) == 0;
-#endif
-    }
-    OtherProgramsHold(const OtherProgramsHold&) = delete;
-    OtherProgramsHold& operator=(const OtherProgramsHold&) = delete;
-    OtherProgramsHold(OtherProgramsHold&&) = delete;
-    OtherProgramsHold& operator=(OtherProgramsHold&&) = delete;
-    ~OtherProgramsHold() {
-#ifdef _WIN32
-        if (Held) {
-            CloseHandle(Handle);
-        }
-#else
-        if (Descriptor >= 0) {
-            ::close(Descriptor);
-        }
-#endif
-    }
-    bool Held = false;
-
-private:
-#ifdef _WIN32
-    HANDLE Handle = INVALID_HANDLE_VALUE;
-#else
-    int Descriptor = -1;
-#endif
-};
-
-std::string Entry(int record, const std::string& msgstr, const std::string& msgid = "x") {
+std::string Entry(int record, const std::string& msgstr, const std::string& msgid) {
     return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr +
            "\"";
+}
+
+std::string Entry(int record, const std::string& msgstr) {
+    return Entry(record, msgstr, OriginalText(static_cast<std::size_t>(record)));
 }
 
 std::size_t Lines(const std::string& text) {
@@ -98,9 +62,9 @@ TEST(ImportTest, AnOverflowingRecordWritesNothingAndIsNamed) {
 
 TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     const Workspace work;
-    const Bytes image = GameImage(GameEdition::EditionA);
+    const Bytes image = GameImage(GameEdition::EditionA, {{155, {'F', 'f', ' ', 0xFA, 12}}});
     const std::string exe = work.Write("A.EXE", image);
-    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "<0xFA=12>")}));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "Ff <0xFA=12>")}));
 
     const Outcome dry = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--dry-run"});
     EXPECT_EQ(dry.Status, 0);
@@ -119,23 +83,67 @@ TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     EXPECT_EQ(Workspace::Read(exe), expected);
 }
 
+// The file opened for update with a write lock over all of it, of one of the two kinds the window
+// takes: the descriptor, or -1. On Windows an open for writing, which the share mode of the
+// window's connection does not admit beside it (nor it beside the window's).
+int HoldForEditing(const std::string& path, bool wholeFileLock = false) {
+#ifdef _WIN32
+    static_cast<void>(wholeFileLock);
+    return ::_wopen(NativePath(path).c_str(), _O_RDWR | _O_BINARY);
+#else
+    const int held = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = held >= 0 && (wholeFileLock ? ::flock(held, LOCK_EX | LOCK_NB) == 0
+                                                    : ::fcntl(held, F_OFD_SETLK, &lock) == 0);
+    if (held >= 0 && !locked) {
+        ::close(held);
+        return -1;
+    }
+    return held;
+#endif
+}
+
 TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     const Workspace work;
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string exe = work.Write("A.EXE", image);
     work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
-    Outcome outcome;
-    {
-        const OtherProgramsHold held(exe);
-        ASSERT_TRUE(held.Held);
-        outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
-    }
+    const int held = HoldForEditing(exe);
+    ASSERT_GE(held, 0);
+
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    ::close(held);
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
     EXPECT_EQ(Workspace::Read(exe), image);
 }
 
 #ifndef _WIN32
+// (The reading commands find the window's hold by its locks, which are POSIX's.)
+TEST(ReadOnlyTest, ReadingCommandsReadAFileThatAnotherProgramHoldsForEditing) {
+    const Workspace work;
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    const std::string warning =
+        "glyphary-cli: warning: A.EXE: another program holds the file for editing; what is read is the "
+        "file as last saved, without that program's unsaved changes\n";
+    for (const bool wholeFileLock : {false, true}) {
+        const int held = HoldForEditing(exe, wholeFileLock);
+        ASSERT_GE(held, 0);
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"list", "A.EXE"}, {"export", "A.EXE", "-o", "a.po"}, {"check", "A.EXE", "ru.po"}}) {
+            const Outcome outcome = RunCli(work.PathOf(""), command);
+            EXPECT_EQ(outcome.Status, 0) << command[0] << outcome.Output;
+            EXPECT_EQ(outcome.Output.substr(0, warning.size()), warning) << command[0];
+        }
+        ::close(held);
+    }
+    const Outcome unlocked = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
+    EXPECT_EQ(unlocked.Output.find("warning:"), std::string::npos) << unlocked.Output;
+}
+
 // A file size limit between the end of the blocks and the end of the file: the blocks fit, their
 // backup does not. The program must not be killed by the limit's signal half-way through the copy.
 // (Limits and their signal are POSIX's.)
@@ -266,7 +274,11 @@ const std::vector<UsageCase> UsageCases = {
     UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
     UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
     UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
-    UsageCase{"UnknownCommand", {"translate", "A.EXE"}, 2, "A subcommand is required"},
+    UsageCase{"UnknownCommand",
+              {"exprot", "A.EXE"},
+              2,
+              "glyphary-cli: unknown command 'exprot'; the commands are list, export, import, check and "
+              "table (glyphary-cli --help)\n"},
     UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
     UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
     UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
@@ -291,7 +303,11 @@ const std::vector<UsageCase> UsageCases = {
               {"check", "A.EXE", "gone.po"},
               2,
               "glyphary-cli: gone.po: cannot read: No such file"},
-    UsageCase{"EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"},
+    UsageCase{"HeaderOnlyPoIsNoTranslation",
+              {"check", "A.EXE", "empty.po"},
+              1,
+              "empty.po: error: the file holds no translation to import (no entries)\n"
+              "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, UsageTest, ::testing::ValuesIn(UsageCases),
