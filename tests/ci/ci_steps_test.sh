@@ -15,10 +15,11 @@ setup() {
   cp "$root/.ci/run" "$work/tree/.ci/run"
   cp "$root/scripts/ci-extra.sh" "$work/tree/scripts/ci-extra.sh"
   local name
-  for name in test fuzz lint; do
+  for name in test fuzz lint windows; do
     printf '#!/usr/bin/env bash\necho %s >>"%s/steps.log"\n' "$name" "$work" >"$work/tree/scripts/$name.sh"
   done
   echo 'echo "100% tests passed, 0 tests failed out of 3"' >>"$work/tree/scripts/test.sh"
+  echo 'echo "100% tests passed, 0 tests failed out of 2"' >>"$work/tree/scripts/windows.sh"
   for name in cmake ctest; do
     printf '#!/usr/bin/env bash\necho %s >>"%s/steps.log"\n' "$name" "$work" >"$work/bin/$name"
     chmod +x "$work/bin/$name"
@@ -45,13 +46,14 @@ run_case() {
   fi
 }
 
-all="test cmake cmake ctest fuzz lint"
+all="test cmake cmake ctest fuzz lint windows"
 
 setup
 run_case "every step runs" 0 "$all"
 
 setup
-chmod -x "$work/tree/scripts/ci-extra.sh" "$work/tree/scripts/fuzz.sh" "$work/tree/scripts/lint.sh"
+chmod -x "$work/tree/scripts/ci-extra.sh" "$work/tree/scripts/fuzz.sh" "$work/tree/scripts/lint.sh" \
+  "$work/tree/scripts/windows.sh"
 run_case "lost run bits skip nothing" 0 "$all"
 
 setup
@@ -64,9 +66,17 @@ run_case "a missing ci-extra script fails the run" 1 "test"
 
 setup
 echo 'exit 3' >>"$work/tree/scripts/lint.sh"
-run_case "a failing lint fails the run" 1 "$all"
+run_case "a failing lint fails the run" 1 "test cmake cmake ctest fuzz lint"
 grep -q '^ci: step lint FAILED$' "$work/out.log" ||
   { echo "FAIL the failing step is not named"; failures=$((failures + 1)); }
+
+setup
+echo 'exit 4' >>"$work/tree/scripts/windows.sh"
+run_case "a failing Windows step fails the run" 1 "$all"
+
+setup
+sed -i '/tests passed/d' "$work/tree/scripts/windows.sh"
+run_case "a Windows step that runs no test fails the run" 1 "$all"
 
 setup
 printf '#!/usr/bin/env bash\necho ctest >>"%s/steps.log"\nexit 8\n' "$work" >"$work/bin/ctest"
