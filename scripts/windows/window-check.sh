@@ -10,9 +10,13 @@ program=$1
 screenshot=${2:-}
 work=$(mktemp -d)
 pids=()
+# The program first, the screen last, so that nothing is left talking to a screen that is gone.
 finish() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap finish EXIT
@@ -32,7 +36,10 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-wine cmd /c "set QT_QPA_PLATFORM=windows&& $(winepath -w "$program")" >"$work/program.log" 2>&1 &
+# wine's session starts with the first wine program here and its processes keep that one's error
+# output: it goes to the program's log, where a closing screen's complaints belong.
+windows_program=$(winepath -w "$program" 2>>"$work/program.log")
+wine cmd /c "set QT_QPA_PLATFORM=windows&& $windows_program" >>"$work/program.log" 2>&1 &
 pids+=($!)
 # The first window whose title matches, waited for up to a number of half seconds.
 wait_for_window() {
@@ -56,7 +63,7 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
 xdotool windowactivate --sync "$window" key space
 [ -n "$(wait_for_window '^Открыть' 20)" ] || fail "no file dialog"
 sleep 1
-printf '%s' "$(winepath -w "$work/Игры/A.EXE")" | xclip -selection clipboard
+printf '%s' "$(winepath -w "$work/Игры/A.EXE" 2>/dev/null)" | xclip -selection clipboard 2>/dev/null
 xdotool key ctrl+a ctrl+v
 sleep 0.5
 xdotool key Return
