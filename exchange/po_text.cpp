@@ -319,43 +319,36 @@ std::string TransliterateText(std::string_view text, const Layout& layout, Trans
     return out;
 }
 
-const Layout* LayoutOf(LayoutChoice choice) {
-    switch (choice) {
-        case LayoutChoice::New:
-            return &NewLayout;
-        case LayoutChoice::Old:
-            return &OldLayout;
-        case LayoutChoice::None:
-            break;
-    }
-    return nullptr;
+namespace {
+
+std::string PoTextOfRecord(const std::string& markerText) {
+    return markerText.empty() ? std::string("*") : ToPoText(markerText);
 }
 
-const char* LayoutName(LayoutChoice choice) {
-    switch (choice) {
-        case LayoutChoice::New:
-            return "new";
-        case LayoutChoice::Old:
-            return "old";
-        case LayoutChoice::None:
-            break;
+std::string TranslatedPoText(const std::string& markerText, LayoutChoice layout) {
+    const Layout* table = LayoutOf(layout);
+    if (table == nullptr || markerText.empty()) {
+        return PoTextOfRecord(markerText);
     }
-    return "none";
+    return ToPoText(TransliterateText(markerText, *table, TranslitDirection::EngToRus));
 }
+
+}  // namespace
 
 std::string ExportedOriginal(const TextBlock& block) {
-    const std::string text = RecordText(block);
-    return text.empty() ? std::string("*") : ToPoText(text);
+    return PoTextOfRecord(RecordText(block));
 }
 
 std::string ExportedTranslation(const TextBlock& block, LayoutChoice layout) {
-    const Layout* table = LayoutOf(layout);
-    if (table == nullptr) {
-        return ExportedOriginal(block);
-    }
-    const std::string text = RecordText(block);
-    return text.empty() ? std::string("*")
-                        : ToPoText(TransliterateText(text, *table, TranslitDirection::EngToRus));
+    return TranslatedPoText(RecordText(block), layout);
+}
+
+RecordTexts TextsOfRecord(const TextBlock& block, LayoutChoice layout) {
+    RecordTexts texts;
+    texts.Marker = RecordText(block);
+    texts.Original = PoTextOfRecord(texts.Marker);
+    texts.Translation = LayoutOf(layout) == nullptr ? texts.Original : TranslatedPoText(texts.Marker, layout);
+    return texts;
 }
 
 }  // namespace glyphary
