@@ -12,6 +12,8 @@ namespace glyphary {
 
 constexpr std::size_t HexMarkerLength = 6;  // "<0xHH>"
 
+// Both readers take the place `p` of a '<' in `text`.
+
 // A marker read at a place in text: how many characters it takes (0 when none begins there) and the
 // one or two bytes it stands for.
 struct MarkerRead {
@@ -38,8 +40,7 @@ constexpr int UpperHexValue(char c) {
 // form's own list (the notation's MarkerTable, the PO form's bytes besides). Defined here, inline, so
 // that the notation's loops keep it in registers.
 inline MarkerRead ReadHexMarker(std::string_view text, std::size_t p) {
-    if (p >= text.size() || text.size() - p < HexMarkerLength || text[p] != '<' || text[p + 1] != '0' ||
-        text[p + 2] != 'x' || text[p + 5] != '>') {
+    if (text.size() - p < HexMarkerLength || text[p + 1] != '0' || text[p + 2] != 'x' || text[p + 5] != '>') {
         return {};
     }
     const int high = marker_text_detail::UpperHexValue(text[p + 3]);
@@ -54,8 +55,8 @@ inline MarkerRead ReadHexMarker(std::string_view text, std::size_t p) {
 // value of at most 255, ">"; exactly the form DecodeBlock writes and nothing else, so "<0xFA=07>" is
 // no marker in either form.
 inline MarkerRead ReadParameterMarker(std::string_view text, std::size_t p) {
-    if (p >= text.size() || text.size() - p < 8 || text[p] != '<' || text[p + 1] != '0' ||
-        text[p + 2] != 'x' || text[p + 3] != 'F' || text[p + 5] != '=') {
+    if (text.size() - p < 8 || text[p + 1] != '0' || text[p + 2] != 'x' || text[p + 3] != 'F' ||
+        text[p + 5] != '=') {
         return {};
     }
     std::uint8_t lead = 0;
