@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 #include "refusal.h"
@@ -17,6 +19,11 @@ struct RefusalCase {
     ConnectFailure Failure;
     std::optional<std::string_view> Word;  // nullopt: the system's reason
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.Name << " -> "
+         << (c.Word.has_value() ? std::string(*c.Word) : std::string("the system's reason"));
+}
 
 class RefusalWordTest : public ::testing::TestWithParam<RefusalCase> {};
 
