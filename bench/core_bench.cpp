@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_count.h"
 #include "block_table.h"
 #include "connection.h"
 #include "layout.h"
@@ -28,28 +26,6 @@
 
 using namespace glyphary;
 using namespace glyphary::testkit;
-
-namespace {
-std::atomic<std::uint64_t> Allocations{0};
-}  // namespace
-
-// Every allocation of the program through operator new is counted (the benchmarks read the count
-// around their loops); the memory itself comes from malloc as usual.
-void* operator new(std::size_t size) {
-    Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -108,14 +84,14 @@ std::uint64_t MinorFaults() {
 // cost: a result that outgrows its reservation, or memory fresh from the kernel, shows here.
 template <typename Step>
 void Counted(benchmark::State& state, Step step) {
-    const std::uint64_t allocationsBefore = Allocations.load(std::memory_order_relaxed);
+    const std::uint64_t allocationsBefore = AllocationCount();
     const std::uint64_t faultsBefore = MinorFaults();
     for (auto _ : state) {
         step();
     }
     const auto calls = static_cast<double>(state.iterations());
     state.counters["allocs"] =
-        static_cast<double>(Allocations.load(std::memory_order_relaxed) - allocationsBefore) / calls;
+        static_cast<double>(AllocationCount() - allocationsBefore) / calls;
     state.counters["faults"] = static_cast<double>(MinorFaults() - faultsBefore) / calls;
 }
 
