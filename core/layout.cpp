@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "one_for_one.h"
+
 namespace glyphary {
 
 namespace {
@@ -67,9 +69,8 @@ bool IsFormatRunChar(char c) {
 }
 
 // One direction of one layout for the scan: the low byte is what the character becomes, and
-// PassesOver marks '<' and '%', where a marker or a format run may begin (they stay themselves).
-constexpr std::uint16_t PassesOver = 0x100;
-using ScanTable = std::array<std::uint16_t, 256>;
+// RunEnds marks '<' and '%', where a marker or a format run may begin.
+using ScanTable = OneForOneTable;
 
 ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     const std::array<std::uint8_t, 256> conversion = ConversionTable(layout, direction);
@@ -77,8 +78,8 @@ ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     for (std::size_t c = 0; c < table.size(); ++c) {
         table[c] = conversion[c];
     }
-    table['<'] = '<' | PassesOver;
-    table['%'] = '%' | PassesOver;
+    table['<'] |= RunEnds;  // the low byte stays what '<' becomes where it begins no marker
+    table['%'] |= RunEnds;
     return table;
 }
 
@@ -90,32 +91,6 @@ ScanTables TablesOf(const Layout& layout) {
 
 std::uint8_t ConversionOf(const ScanTable& table, char c) {
     return static_cast<std::uint8_t>(table[static_cast<std::uint8_t>(c)]);
-}
-
-// Converts the first characters of `in`, at most `count`, up to the first '<' or '%' into `out`, and
-// gives how many it converted. Four characters take one test while none of them is either.
-std::size_t ConvertRun(const ScanTable& table, const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
-    std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const std::uint16_t c0 = table[in[k]];
-        const std::uint16_t c1 = table[in[k + 1]];
-        const std::uint16_t c2 = table[in[k + 2]];
-        const std::uint16_t c3 = table[in[k + 3]];
-        if (((c0 | c1 | c2 | c3) & PassesOver) != 0) {
-            break;
-        }
-        const std::array<std::uint8_t, 4> four = {static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c1),
-                                                  static_cast<std::uint8_t>(c2), static_cast<std::uint8_t>(c3)};
-        std::memcpy(out + k, four.data(), four.size());
-    }
-    for (; k < count; ++k) {
-        const std::uint16_t c = table[in[k]];
-        if ((c & PassesOver) != 0) {
-            break;
-        }
-        out[k] = static_cast<std::uint8_t>(c);
-    }
-    return k;
 }
 
 }  // namespace
@@ -162,7 +137,7 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     };
     std::size_t p = 0;
     while (p < n) {
-        const std::size_t run = ConvertRun(table, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
+        const std::size_t run = OneForOneRun<true>(table, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
         p += run;
         used += run;
         if (used == Chunk) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "one_for_one.h"
+
 namespace glyphary {
 
 const std::array<FixedMarker, 14> MarkerTable = {{
@@ -62,10 +64,6 @@ struct alignas(16) ShownByte {  // sixteen bytes, so that a byte finds its entry
 struct ShownBytes {
     std::array<ShownByte, 256> Byte{};
 };
-
-// In the 256-entry tables of bytes and characters that stand for one another one for one: set where
-// a byte or character begins a unit that is read or written on its own.
-constexpr std::uint16_t BeginsUnit = 0x100;
 
 const ShownBytes& Shown() {
     static const ShownBytes shown = [] {
@@ -197,15 +195,14 @@ inline Unit ReadUnit(std::string_view text, std::size_t p) {
     return Unit{1, 1, {c == '*' ? std::uint8_t{0x00} : static_cast<std::uint8_t>(c), 0}};
 }
 
-// "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
 // The one character DecodeBlock writes for a byte shown as one (the byte itself, or "*" for zero);
-// BeginsUnit marks the bytes shown as a marker.
-const std::array<std::uint16_t, 256>& ShownChars() {
-    static const std::array<std::uint16_t, 256> chars = [] {
-        std::array<std::uint16_t, 256> table{};
+// RunEnds marks the bytes shown as a marker.
+const OneForOneTable& ShownChars() {
+    static const OneForOneTable chars = [] {
+        OneForOneTable table{};
         for (std::size_t b = 0; b < table.size(); ++b) {
             const ShownByte& shown = Shown().Byte[b];
-            table[b] = shown.Length == 1 ? static_cast<std::uint8_t>(shown.Text[0]) : 0x100;
+            table[b] = shown.Length == 1 ? static_cast<std::uint8_t>(shown.Text[0]) : RunEnds;
         }
         return table;
     }();
@@ -213,56 +210,23 @@ const std::array<std::uint16_t, 256>& ShownChars() {
 }
 
 // What a character of typed text outside a marker stands for: the low byte is the byte it stores
-// ('*' stores 0x00, every other character itself), and BeginsUnit marks '<' and CR, which begin a
+// ('*' stores 0x00, every other character itself), and RunEnds marks '<' and CR, which begin a
 // unit of their own that ReadUnit reads.
-const std::array<std::uint16_t, 256>& TypedChars() {
-    static const std::array<std::uint16_t, 256> chars = [] {
-        std::array<std::uint16_t, 256> table{};
+const OneForOneTable& TypedChars() {
+    static const OneForOneTable chars = [] {
+        OneForOneTable table{};
         for (std::size_t c = 0; c < table.size(); ++c) {
             table[c] = static_cast<std::uint16_t>(c);
         }
         table['*'] = 0x00;
-        table['<'] |= BeginsUnit;
-        table['\r'] |= BeginsUnit;
+        table['<'] |= RunEnds;
+        table['\r'] |= RunEnds;
         return table;
     }();
     return chars;
 }
 
-// How many of the first `count` bytes of `in` come before the first whose entry in `table` has
-// BeginsUnit set; with Write, the low bytes of their entries go to `out`. Four bytes take one test
-// while none of them begins a unit.
-template <bool Write>
-std::size_t OneForOneRun(const std::array<std::uint16_t, 256>& chars, const std::uint8_t* in, std::size_t count,
-                         std::uint8_t* out) {
-    std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const std::uint16_t c0 = chars[in[k]];
-        const std::uint16_t c1 = chars[in[k + 1]];
-        const std::uint16_t c2 = chars[in[k + 2]];
-        const std::uint16_t c3 = chars[in[k + 3]];
-        if (((c0 | c1 | c2 | c3) & BeginsUnit) != 0) {
-            break;
-        }
-        if constexpr (Write) {
-            // One store for the four: their bytes in memory order.
-            const std::array<std::uint8_t, 4> four = {static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c1),
-                                                      static_cast<std::uint8_t>(c2), static_cast<std::uint8_t>(c3)};
-            std::memcpy(out + k, four.data(), four.size());
-        }
-    }
-    for (; k < count; ++k) {
-        const std::uint16_t c = chars[in[k]];
-        if ((c & BeginsUnit) != 0) {
-            break;
-        }
-        if constexpr (Write) {
-            out[k] = static_cast<std::uint8_t>(c);
-        }
-    }
-    return k;
-}
-
+// "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
 char* AppendParameterMarker(char* out, std::uint8_t lead, unsigned value) {
     const std::string_view start = lead == ParamA ? "<0xFA=" : "<0xFB=";
     out = std::copy(start.begin(), start.end(), out);
@@ -300,7 +264,7 @@ std::string DecodeBlock(const TextBlock& block) {
     const std::uint8_t* data = block.Data.get();
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
-    const std::array<std::uint16_t, 256>& single = ShownChars();
+    const OneForOneTable& single = ShownChars();
 
     // One pass, a stretch of the block at a time: every byte is copied as its eight characters into
     // a buffer with room for the stretch's worst case (six characters a byte, a pair that starts on
@@ -340,6 +304,10 @@ std::string DecodeBlock(const TextBlock& block) {
         }
         text.append(buffer.data(), length);
     }
+    // Text much plainer than the game's (under 1.2 characters a byte) gives back the room it left.
+    if (text.capacity() > text.size() + text.size() / 4 + 64) {
+        text.shrink_to_fit();
+    }
     return text;
 }
 
@@ -349,7 +317,7 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     }
     std::uint8_t* data = block.Data.get();
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::array<std::uint16_t, 256>& typed = TypedChars();
+    const OneForOneTable& typed = TypedChars();
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
@@ -377,7 +345,7 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
 
 std::uint32_t EncodedLength(std::string_view text) {
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::array<std::uint16_t, 256>& typed = TypedChars();
+    const OneForOneTable& typed = TypedChars();
     std::uint32_t count = 0;
     std::size_t p = 0;
     while (p < text.size()) {
