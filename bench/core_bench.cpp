@@ -90,8 +90,7 @@ void Counted(benchmark::State& state, Step step) {
         step();
     }
     const auto calls = static_cast<double>(state.iterations());
-    state.counters["allocs"] =
-        static_cast<double>(AllocationCount() - allocationsBefore) / calls;
+    state.counters["allocs"] = static_cast<double>(AllocationCount() - allocationsBefore) / calls;
     state.counters["faults"] = static_cast<double>(MinorFaults() - faultsBefore) / calls;
 }
 
@@ -249,8 +248,8 @@ void Register() {
 // The faster of the two table passes over the input of `prefix` ("bytes/1MiB"): the floor that a
 // figure is held against, named in the table so that it shows which build of the pass won.
 std::string BestFloor(const std::string& prefix, const Figures& figures) {
-    const std::string atO2 = prefix + "/floor-O2";
-    const std::string atO3 = prefix + "/floor-O3";
+    std::string atO2 = prefix + "/floor-O2";
+    std::string atO3 = prefix + "/floor-O3";
     const auto o2 = figures.find(atO2);
     const auto o3 = figures.find(atO3);
     if (o2 != figures.end() && o3 != figures.end() && o3->second < o2->second) {
@@ -272,18 +271,21 @@ std::vector<Comparison> TextComparisons(const Figures& figures) {
                                                   {"EncodeBlock", "text"},
                                                   {"EncodedLength", "text"},
                                                   {"Transliterate", "text"}}};
-    const std::array<std::pair<const char*, const char*>, 5> steps = {{{"16KiB", "1KiB"},
-                                                                       {"256KiB", "16KiB"},
-                                                                       {"1MiB", "64KiB"},
-                                                                       {"4MiB", "256KiB"},
-                                                                       {"16MiB", "1MiB"}}};
+    const std::array<std::pair<const char*, const char*>, 5> steps = {
+        {{"16KiB", "1KiB"}, {"256KiB", "16KiB"}, {"1MiB", "64KiB"}, {"4MiB", "256KiB"}, {"16MiB", "1MiB"}}};
     std::vector<Comparison> table;
     for (const Operation& op : operations) {
         const std::string name = op.Name;
         for (const Sized& sized : Given->Sizes) {
             const std::string size = sized.Name;
             const std::string shown = name + ", " + (size == "row0" ? std::string("row 0") : size);
-            table.push_back({shown, name + "/" + size, BestFloor(std::string(op.Floor) + "/" + size, figures), 2});
+            std::string measured = name;
+            measured += "/";
+            measured += size;
+            std::string input = op.Floor;
+            input += "/";
+            input += size;
+            table.push_back({shown, measured, BestFloor(input, figures), 2});
         }
         for (const auto& [larger, smaller] : steps) {
             table.push_back({name + ", " + larger + " against " + smaller, name + "/" + larger,
@@ -299,8 +301,8 @@ std::vector<Comparison> FloorComparisons() {
     for (const char* input : {"bytes", "text"}) {
         for (const Sized& sized : Given->Sizes) {
             const std::string prefix = std::string(input) + "/" + sized.Name;
-            table.push_back({"Table pass at -O3 against -O2, " + prefix, prefix + "/floor-O3",
-                             prefix + "/floor-O2", 0});
+            table.push_back(
+                {"Table pass at -O3 against -O2, " + prefix, prefix + "/floor-O3", prefix + "/floor-O2", 0});
         }
     }
     return table;

@@ -86,7 +86,8 @@ ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
 using ScanTables = std::array<ScanTable, 2>;  // by direction
 
 ScanTables TablesOf(const Layout& layout) {
-    return {ScanTableOf(layout, TranslitDirection::RusToEng), ScanTableOf(layout, TranslitDirection::EngToRus)};
+    return {ScanTableOf(layout, TranslitDirection::RusToEng),
+            ScanTableOf(layout, TranslitDirection::EngToRus)};
 }
 
 std::uint8_t ConversionOf(const ScanTable& table, char c) {
@@ -117,7 +118,8 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     std::string result;
     result.reserve(n);
     constexpr std::size_t Chunk = 4096;
-    std::array<std::uint8_t, Chunk> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    std::array<std::uint8_t, Chunk>
+        buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
     std::size_t used = 0;
     const auto flush = [&] {
         result.append(reinterpret_cast<const char*>(buffer.data()), used);
@@ -137,7 +139,8 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     };
     std::size_t p = 0;
     while (p < n) {
-        const std::size_t run = OneForOneRun<true>(table, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
+        const std::size_t run =
+            OneForOneRun<true>(table, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
         p += run;
         used += run;
         if (used == Chunk) {

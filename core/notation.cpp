@@ -242,7 +242,8 @@ char* AppendParameterMarker(char* out, std::uint8_t lead, unsigned value) {
 }
 
 // The number of characters DecodeBlock writes for bytes `from` to `shown` - 1 of `data`.
-std::size_t ShownLength(const ShownBytes& table, const std::uint8_t* data, std::size_t from, std::size_t shown) {
+std::size_t ShownLength(const ShownBytes& table, const std::uint8_t* data, std::size_t from,
+                        std::size_t shown) {
     std::size_t length = 0;
     for (std::size_t i = from; i < shown; ++i) {
         const std::uint8_t count = table.Byte[data[i]].Length;
@@ -283,7 +284,8 @@ std::string DecodeBlock(const TextBlock& block) {
         char* out = buffer.data();
         while (i < end) {
             // Most of a block: bytes shown as one character each, four at a time.
-            const std::size_t run = OneForOneRun<true>(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
+            const std::size_t run =
+                OneForOneRun<true>(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
             i += run;
             out += run;
             if (i == end) {

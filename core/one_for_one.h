@@ -18,7 +18,8 @@ using OneForOneTable = std::array<std::uint16_t, 256>;
 // Write, the bytes they stand for go to `out`. Four bytes take one test while none of them ends the
 // run, and their four bytes one store.
 template <bool Write>
-std::size_t OneForOneRun(const OneForOneTable& table, const std::uint8_t* in, std::size_t count, std::uint8_t* out) {
+std::size_t OneForOneRun(const OneForOneTable& table, const std::uint8_t* in, std::size_t count,
+                         std::uint8_t* out) {
     std::size_t k = 0;
     for (; k + 4 <= count; k += 4) {
         const std::uint16_t c0 = table[in[k]];
@@ -29,8 +30,9 @@ std::size_t OneForOneRun(const OneForOneTable& table, const std::uint8_t* in, st
             break;
         }
         if constexpr (Write) {
-            const std::array<std::uint8_t, 4> four = {static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c1),
-                                                      static_cast<std::uint8_t>(c2), static_cast<std::uint8_t>(c3)};
+            const std::array<std::uint8_t, 4> four = {
+                static_cast<std::uint8_t>(c0), static_cast<std::uint8_t>(c1), static_cast<std::uint8_t>(c2),
+                static_cast<std::uint8_t>(c3)};
             std::memcpy(out + k, four.data(), four.size());
         }
     }

@@ -279,8 +279,9 @@ TEST(TransliterateReferenceTest, GeneratedTextsMatchTheSearch) {
 // Texts of thousands of pieces, so that markers, format runs and an unclosed marker lie across every
 // place where the conversion hands a stretch of its result on.
 TEST(TransliterateReferenceTest, LongTextsMatchTheSearch) {
-    const std::vector<std::string> pieces = {"<0x0D><0x0A>", "<0xFA=12>", "<0x", ">", "<", "%s", "%02d", "%",
-                                             "Ghbdtn ", Cp(u"Привет "), "0", "3", "4", "*", "x"};
+    const std::vector<std::string> pieces = {
+        "<0x0D><0x0A>", "<0xFA=12>",    "<0x", ">", "<", "%s", "%02d", "%",
+        "Ghbdtn ",      Cp(u"Привет "), "0",   "3", "4", "*",  "x"};
     std::mt19937 random(1717);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     for (const std::size_t count : {std::size_t{1500}, std::size_t{4000}, std::size_t{9000}}) {
