@@ -245,6 +245,10 @@ void Register() {
     }
 }
 
+// Every size against the one 16 times smaller, from 1 KiB to 16 MiB.
+constexpr std::array<std::pair<const char*, const char*>, 5> LinearitySteps = {
+    {{"16KiB", "1KiB"}, {"256KiB", "16KiB"}, {"1MiB", "64KiB"}, {"4MiB", "256KiB"}, {"16MiB", "1MiB"}}};
+
 // The faster of the two table passes over the input of `prefix` ("bytes/1MiB"): the floor that a
 // figure is held against, named in the table so that it shows which build of the pass won.
 std::string BestFloor(const std::string& prefix, const Figures& figures) {
@@ -271,8 +275,6 @@ std::vector<Comparison> TextComparisons(const Figures& figures) {
                                                   {"EncodeBlock", "text"},
                                                   {"EncodedLength", "text"},
                                                   {"Transliterate", "text"}}};
-    const std::array<std::pair<const char*, const char*>, 5> steps = {
-        {{"16KiB", "1KiB"}, {"256KiB", "16KiB"}, {"1MiB", "64KiB"}, {"4MiB", "256KiB"}, {"16MiB", "1MiB"}}};
     std::vector<Comparison> table;
     for (const Operation& op : operations) {
         const std::string name = op.Name;
@@ -287,7 +289,7 @@ std::vector<Comparison> TextComparisons(const Figures& figures) {
             input += size;
             table.push_back({shown, measured, BestFloor(input, figures), 2});
         }
-        for (const auto& [larger, smaller] : steps) {
+        for (const auto& [larger, smaller] : LinearitySteps) {
             table.push_back({name + ", " + larger + " against " + smaller, name + "/" + larger,
                              name + "/" + smaller, 17});
         }
@@ -295,9 +297,18 @@ std::vector<Comparison> TextComparisons(const Figures& figures) {
     return table;
 }
 
-// The two builds of the floor against each other at every size, without a goal: how much -O3 costs.
+// The two builds of the floor against each other at every size, without a goal: how much -O3 costs;
+// and the -O2 floor's own growth over the same 16-fold steps as the operations, which shows how far
+// the caches and the machine's other work move a cost that is linear by construction.
 std::vector<Comparison> FloorComparisons() {
     std::vector<Comparison> table;
+    for (const char* input : {"bytes", "text"}) {
+        for (const auto& [larger, smaller] : LinearitySteps) {
+            const std::string prefix = std::string(input) + "/";
+            table.push_back({"Table pass at -O2, " + prefix + larger + " against " + smaller,
+                             prefix + larger + "/floor-O2", prefix + smaller + "/floor-O2", 0});
+        }
+    }
     for (const char* input : {"bytes", "text"}) {
         for (const Sized& sized : Given->Sizes) {
             const std::string prefix = std::string(input) + "/" + sized.Name;
@@ -327,6 +338,6 @@ int main(int argc, char** argv) {
     const std::vector<Comparison> text = TextComparisons(figures);
     table.insert(table.end(), text.begin(), text.end());
     PrintRatioTable("Core", table, figures);
-    PrintRatioTable("Table-pass floor, -O3 against -O2", FloorComparisons(), figures);
+    PrintRatioTable("Table-pass floor", FloorComparisons(), figures);
     return 0;
 }
