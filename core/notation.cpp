@@ -267,12 +267,13 @@ std::string DecodeBlock(const TextBlock& block) {
     const ShownBytes& table = Shown();
     const OneForOneTable& single = ShownChars();
 
-    // One pass, a stretch of the block at a time: every byte is copied as its eight characters into
-    // a buffer with room for the stretch's worst case (six characters a byte, a pair that starts on
-    // its last byte ten, the spill of the last copy), the text moves on by the ones that count, and
-    // the stretch is appended. Text of the game's kind takes 1.25-1.3 characters a byte, so a
-    // reservation of 1.5 holds it in one allocation; text with more markers than that is counted
-    // exactly for the rest of the block once, when a stretch finds no room, and gets exactly that.
+    // One pass, a stretch of the block at a time, into a buffer with room for the stretch's worst
+    // case (six characters a byte, a pair that starts on its last byte ten, the spill of the last
+    // copy): bytes shown as one character go four at a time, every other byte is copied as its eight
+    // characters and the text moves on by the ones that count, and the stretch is appended. Text of
+    // the game's kind takes 1.25-1.3 characters a byte, so a reservation of 1.5 holds it in one
+    // allocation; text with more markers than that is counted exactly for the rest of the block
+    // once, when a stretch finds no room, and gets exactly that.
     constexpr std::size_t Stretch = 512;
     std::array<char, Stretch * FixedMarkerLength + 16>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
@@ -283,7 +284,6 @@ std::string DecodeBlock(const TextBlock& block) {
         const std::size_t end = std::min(shown, i + Stretch);
         char* out = buffer.data();
         while (i < end) {
-            // Most of a block: bytes shown as one character each, four at a time.
             const std::size_t run =
                 OneForOneRun<true>(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
             i += run;
