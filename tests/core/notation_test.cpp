@@ -276,8 +276,8 @@ std::string PlainDecode(const Bytes& bytes) {
     std::string text;
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
         const std::uint8_t b = bytes[i];
-        const auto marker = std::find_if(MarkerTable.begin(), MarkerTable.end(),
-                                         [b](const FixedMarker& m) { return m.Byte == b; });
+        const auto* const marker = std::find_if(MarkerTable.begin(), MarkerTable.end(),
+                                                [b](const FixedMarker& m) { return m.Byte == b; });
         if (b == 0xFA || b == 0xFB) {
             text += (b == 0xFA ? "<0xFA=" : "<0xFB=") + std::to_string(bytes[++i]) + ">";
         } else if (b == 0x00) {
@@ -301,8 +301,9 @@ Bytes PlainEncode(const std::string& text) {
             p += 2;
             continue;
         }
-        const auto marker = std::find_if(MarkerTable.begin(), MarkerTable.end(),
-                                         [rest](const FixedMarker& m) { return rest.starts_with(m.Text); });
+        const auto* const marker =
+            std::find_if(MarkerTable.begin(), MarkerTable.end(),
+                         [rest](const FixedMarker& m) { return rest.starts_with(m.Text); });
         if (marker != MarkerTable.end()) {
             bytes.push_back(marker->Byte);
             p += 6;
