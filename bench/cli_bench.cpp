@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // glyphary-cli's export and import of all 156 records as whole processes, against a bare program that
-// opens the file and reads the 156 blocks; process start included in both.
+// opens the file and reads the 156 blocks, and against gettext's msgcat and msgfmt -c of the same PO
+// files; process start included in all.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,6 +82,9 @@ struct Setup {
     std::string ToTranslated;
     std::string ToOriginal;
     std::string Exported;
+    std::string Msgcat = GLYPHARY_MSGCAT_PATH;
+    std::string Msgfmt = GLYPHARY_MSGFMT_PATH;
+    std::string Catted;
 
     Setup() {
         Original = WriteSyntheticExe(Folder.Path(), GameEdition::EditionA).string();
@@ -92,6 +96,7 @@ struct Setup {
         ToTranslated = (Folder.Path() / "to-translated.po").string();
         ToOriginal = (Folder.Path() / "to-original.po").string();
         Exported = (Folder.Path() / "exported.po").string();
+        Catted = (Folder.Path() / "catted.po").string();
         if (!Run({Cli, "export", Original, "-o", Exported}) ||
             !Run({Cli, "export", Original, "--translation", other, "--layout", "none", "-o", ToTranslated}) ||
             !Run({Cli, "export", other, "--translation", Original, "--layout", "none", "-o", ToOriginal})) {
@@ -170,6 +175,23 @@ int main(int argc, char** argv) try {
         std::vector<std::vector<std::string>>{
             {setup.Cli, "check", setup.Original, setup.ToTranslated, "--layout", "none"}})
         ->UseRealTime();
+    // msgcat reads a PO file and writes it again, as an export writes one and an import reads one.
+    if (!setup.Msgcat.empty() && !setup.Msgfmt.empty()) {
+        benchmark::RegisterBenchmark(
+            "MsgcatExported", Processes,
+            std::vector<std::vector<std::string>>{{setup.Msgcat, setup.Exported, "-o", setup.Catted}})
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            "MsgcatImported", Processes,
+            std::vector<std::vector<std::string>>{{setup.Msgcat, setup.ToTranslated, "-o", setup.Catted},
+                                                  {setup.Msgcat, setup.ToOriginal, "-o", setup.Catted}})
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            "MsgfmtCheck", Processes,
+            std::vector<std::vector<std::string>>{{setup.Msgfmt, "-c", "-o", "/dev/null", setup.ToTranslated},
+                                                  {setup.Msgfmt, "-c", "-o", "/dev/null", setup.ToOriginal}})
+            ->UseRealTime();
+    }
     benchmark::RegisterBenchmark("GettextWrite", GettextWrite)->UseRealTime();
     benchmark::RegisterBenchmark("GettextRead", GettextRead)->UseRealTime();
     const Figures figures = RunBenchmarks(argc, argv);
@@ -177,6 +199,10 @@ int main(int argc, char** argv) try {
     const std::vector<Comparison> table = {
         {"Export of 156 records, whole process", "Export/real_time", "CliFloor/real_time", 2},
         {"Import of 156 records, whole process", "Import/real_time", "CliFloor/real_time", 2},
+        {"Export against msgcat of the exported PO file", "Export/real_time", "MsgcatExported/real_time", 1},
+        {"Import against msgcat of the imported PO file", "Import/real_time", "MsgcatImported/real_time", 1},
+        {"Import against msgfmt -c of the imported PO file (no target)", "Import/real_time",
+         "MsgfmtCheck/real_time", 0},
         {"Check of 156 records (no target)", "Check/real_time", "CliFloor/real_time", 0},
         {"Start-up alone, --version (no target)", "CliStart/real_time", "CliFloor/real_time", 0},
         {"gettext alone: write the exported file, in process", "GettextWrite/real_time", "CliFloor/real_time",

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // glyphary-cli: the command line parsed with CLI11, each command handed to the exchange library.
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -37,20 +43,105 @@ void AddEdition(CLI::App* command, std::string& edition) {
         ->check(CLI::IsMember({"a", "acd"}));
 }
 
-void AddLayout(CLI::App* command, std::string& layout, const char* what) {
-    command->add_option("--layout", layout, what)
-        ->check(CLI::IsMember({"new", "old", "none"}))
-        ->capture_default_str();
+CLI::Option* AddLayout(CLI::App* command, std::string& layout, const char* what) {
+    return command->add_option("--layout", layout, what)->check(CLI::IsMember({"new", "old", "none"}));
 }
+
+// The layout given, or none when --layout was left out.
+std::optional<LayoutChoice> GivenLayout(const CLI::Option* option, const std::string& layout) {
+    if (option->count() == 0) {
+        return std::nullopt;
+    }
+    return Layouts.at(layout);
+}
+
+constexpr std::array<std::string_view, 5> Commands = {"list", "export", "import", "check", "table"};
+
+// A first word that is neither an option nor a command: CLI11 would only say that a command is
+// required, as if none had been typed.
+bool IsUnknownCommand(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        return false;
+    }
+    return std::find(Commands.begin(), Commands.end(), std::string_view(argv[1])) == Commands.end();
+}
+
+// The help of every command fits 80 columns in the manual page, which indents it by 7.
+constexpr std::size_t HelpWidth = 72;
+constexpr std::size_t HelpColumn = 26;
+
+// Each line of `text` broken at spaces into lines of at most `width` characters (UTF-8 counted by
+// characters), where the words allow.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    const auto columns = [](std::string_view part) {
+        return static_cast<std::size_t>(std::count_if(part.begin(), part.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0U) != 0x80;
+        }));
+    };
+    std::string out;
+    std::size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        std::size_t lineEnd = text.find('\n', lineStart);
+        const bool last = lineEnd == std::string::npos;
+        lineEnd = last ? text.size() : lineEnd;
+        std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+        while (columns(line) > width) {
+            std::size_t cut = line.size();
+            while (cut > 0 && (line[cut - 1] != ' ' || columns(line.substr(0, cut - 1)) > width)) {
+                --cut;
+            }
+            if (cut == 0) {
+                break;
+            }
+            out.append(line.substr(0, cut - 1)).push_back('\n');
+            line.remove_prefix(cut);
+        }
+        out.append(line);
+        if (last) {
+            break;
+        }
+        out.push_back('\n');
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+class WrappingFormatter : public CLI::Formatter {
+public:
+    WrappingFormatter() { column_width(HelpColumn); }
+    std::string make_description(const CLI::App* app) const override {
+        return Wrapped(CLI::Formatter::make_description(app), HelpWidth);
+    }
+    std::string make_option_desc(const CLI::Option* option) const override {
+        return Wrapped(CLI::Formatter::make_option_desc(option), HelpWidth - HelpColumn);
+    }
+    std::string make_subcommand(const CLI::App* command) const override {
+        std::stringstream out;
+        CLI::detail::format_help(out, command->get_display_name(),
+                                 Wrapped(command->get_description(), HelpWidth - HelpColumn), HelpColumn);
+        return out.str();
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) try {
+    if (IsUnknownCommand(argc, argv)) {
+        std::cerr << "glyphary-cli: unknown command '" << argv[1]
+                  << "'; the commands are list, export, import, check and table (glyphary-cli --help)\n";
+        return glyphary::ExitError;
+    }
+#ifdef SIGXFSZ
+    // A write past the file size limit then fails with its error, which is reported, instead of
+    // ending the program half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     CLI::App app{
         "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
         "checks translations before anything is written.\n"
         "Exit status: 0 success, 1 checks failed and nothing written, 2 usage, file or system error.",
         "glyphary-cli"};
+    app.formatter(std::make_shared<WrappingFormatter>());
     app.set_version_flag("--version", std::string("glyphary-cli ") + glyphary::ToolVersion());
     app.require_subcommand(1);
 
@@ -71,10 +162,12 @@ int main(int argc, char** argv) try {
         app.add_subcommand("export", "Write the texts as a PO file (UTF-8), one entry per record");
     exportCommand->add_option("EXE", exported.Exe, "The game executable")->required();
     exportCommand->add_option("-o,--output", exported.Output,
-                              "The PO file to write; standard output without it");
+                              "The PO file to write; standard output without it or with -");
     exportCommand->add_option("--translation", translation,
                               "A translated copy of EXE: its records, where they differ, become the msgstr");
-    AddLayout(exportCommand, layout, "Turn the translation's game codes into Russian letters by this layout");
+    AddLayout(exportCommand, layout,
+              "Turn the translation's game codes into Russian letters by this layout (default: new)");
+    exportCommand->add_flag("--force", exported.Force, "Overwrite an output file that holds translations");
     AddEdition(exportCommand, edition);
 
     glyphary::ImportOptions imported;
@@ -82,18 +175,27 @@ int main(int argc, char** argv) try {
         "import",
         "Write the translations of a PO file into EXE: all of them after every check passed, or none");
     importCommand->add_option("EXE", imported.Exe, "The game executable to write into")->required();
-    importCommand->add_option("PO", imported.Po, "The PO file with the translations")->required();
-    AddLayout(importCommand, layout, "Turn Russian letters into game codes by this layout");
+    importCommand->add_option("PO", imported.Po, "The PO file with the translations; - for standard input")
+        ->required();
+    const CLI::Option* importLayout = AddLayout(importCommand, layout,
+                                                "Turn Russian letters into game codes by this layout "
+                                                "(default: the PO file's X-Glyphary-Layout, else new)");
     importCommand->add_flag("--dry-run", imported.DryRun,
                             "Check and say what would be written; write nothing");
+    importCommand->add_flag("--no-backup", imported.NoBackup,
+                            "Write without first keeping the file as it was in EXE.bak; without this "
+                            "flag a backup that cannot be made stops the import");
     AddEdition(importCommand, edition);
 
     glyphary::CheckOptions checked;
     CLI::App* checkCommand =
         app.add_subcommand("check", "Run the checks of import without writing, and report warnings as well");
     checkCommand->add_option("EXE", checked.Exe, "The game executable")->required();
-    checkCommand->add_option("PO", checked.Po, "The PO file with the translations")->required();
-    AddLayout(checkCommand, layout, "Turn Russian letters into game codes by this layout");
+    checkCommand->add_option("PO", checked.Po, "The PO file with the translations; - for standard input")
+        ->required();
+    const CLI::Option* checkLayout = AddLayout(checkCommand, layout,
+                                               "Turn Russian letters into game codes by this layout "
+                                               "(default: the PO file's X-Glyphary-Layout, else new)");
     checkCommand->add_flag("--strict", checked.Strict, "Warnings fail as errors do");
     AddEdition(checkCommand, edition);
 
@@ -105,7 +207,7 @@ int main(int argc, char** argv) try {
         ->required()
         ->check(CLI::IsMember({"new", "old"}));
     tableCommand->add_option("-o,--output", table.Output,
-                             "The table file to write; standard output without it");
+                             "The table file to write; standard output without it or with -");
 
     try {
         app.parse(argc, argv);
@@ -128,12 +230,12 @@ int main(int argc, char** argv) try {
     }
     if (importCommand->parsed()) {
         imported.Edition = EditionOf(edition);
-        imported.Layout = Layouts.at(layout);
+        imported.Layout = GivenLayout(importLayout, layout);
         return glyphary::RunImport(imported, std::cerr);
     }
     if (checkCommand->parsed()) {
         checked.Edition = EditionOf(edition);
-        checked.Layout = Layouts.at(layout);
+        checked.Layout = GivenLayout(checkLayout, layout);
         return glyphary::RunCheck(checked, std::cerr);
     }
     table.Layout = TableLayouts.at(tableLayout);

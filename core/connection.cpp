@@ -17,8 +17,13 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 #endif
 
 namespace glyphary {
@@ -38,6 +43,8 @@ std::string SystemReason(int error) {
 #ifdef _WIN32
 using FileStatus = struct _stat64;
 
+constexpr const char* UpdateMode = "rb+";
+
 int DescriptorOf(std::FILE* file) {
     return _fileno(file);
 }
@@ -49,6 +56,9 @@ bool IsRegularFile(const FileStatus& status) {
 }
 #else
 using FileStatus = struct stat;
+
+// "e": close-on-exec, so that a program started from here inherits neither the file nor its lock.
+constexpr const char* UpdateMode = "rb+e";
 
 int DescriptorOf(std::FILE* file) {
     return fileno(file);
@@ -142,11 +152,29 @@ int SyncToDisk(int descriptor) {
 
 enum class LockOutcome { Held, Unsupported, Busy, Failed };
 
+LockOutcome FlockOutcome(int error) {
+    if (error == EWOULDBLOCK || error == EAGAIN) {
+        return LockOutcome::Busy;
+    }
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) {
+        return LockOutcome::Unsupported;
+    }
+    return LockOutcome::Failed;
+}
+
 // A write lock over the whole file, owned by the open file itself (not by the process), so that it
 // lasts exactly as long as the stream and conflicts with the locks other programs take with
-// fcntl or lockf, a second connection in this same program included.
+// fcntl or lockf, a second connection in this same program included; and a whole-file lock of the
+// other kind (flock), which those locks do not see, for the programs that guard a file with that.
 LockOutcome LockWholeFile(int descriptor, int& error) {
 #if defined(F_OFD_SETLK)
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        const LockOutcome outcome = FlockOutcome(error);
+        if (outcome != LockOutcome::Unsupported) {
+            return outcome;
+        }
+    }
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -199,7 +227,7 @@ struct OpenedFile {
 OpenedFile OpenForUpdate(const std::string& path) {
     OpenedFile opened;
     // "rb+": the file must exist and is neither created nor truncated.
-    opened.File.reset(std::fopen(path.c_str(), "rb+"));
+    opened.File.reset(std::fopen(path.c_str(), UpdateMode));
     if (!opened.File) {
         opened.Failure = ConnectFailure::OpenFailed;
         opened.Error = SystemReason(errno);
@@ -240,32 +268,52 @@ OpenedFile OpenForUpdate(const std::string& path) {
     return opened;
 }
 
-// Makes the file at least `end` bytes long, so that no block's write can fail for want of room or
-// for the file size limit. Gives 0, or the reason; on failure the length is as it was.
-int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t end) {
+// Takes the file back to `length` when it is longer: only the zeros a save added go again, nothing
+// of the file's own bytes.
+void TrimTo(int descriptor, std::uint64_t length) {
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0 || static_cast<std::uint64_t>(status.st_size) <= length) {
+        return;
+    }
 #ifdef _WIN32
+    static_cast<void>(_chsize_s(descriptor, static_cast<__int64>(length)));
+#else
+    static_cast<void>(ftruncate(descriptor, static_cast<off_t>(length)));
+#endif
+}
+
+// A file size limit below `end`: writing up to there would fail (or, where the signal is not
+// ignored, end the program), so nothing is begun.
+bool PastSizeLimit(std::uint64_t end) {
+#ifdef _WIN32
+    (void)end;
+    return false;
+#else
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur;
+#endif
+}
+
+// Makes the file at least `end` bytes long and has the file system set aside room for every byte
+// from `start` to `end`, holes inside the file included, so that no block's write can fail for want
+// of room or for the file size limit. Gives 0, or the reason; on failure the length is as it was.
+int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t start, std::uint64_t end) {
+    if (PastSizeLimit(end)) {
+        return EFBIG;
+    }
+#ifdef _WIN32
+    (void)start;
     if (length >= end) {
         return 0;
     }
     return _chsize_s(descriptor, static_cast<__int64>(end));
 #else
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && end > limit.rlim_cur) {
-        return EFBIG;
-    }
-    if (length >= end) {
-        return 0;
-    }
     int error = 0;
     do {
-        error = posix_fallocate(descriptor, static_cast<off_t>(length), static_cast<off_t>(end - length));
+        error = posix_fallocate(descriptor, static_cast<off_t>(start), static_cast<off_t>(end - start));
     } while (error == EINTR);
     if (error != 0) {
-        FileStatus status{};
-        if (StatusOf(descriptor, status) == 0 && static_cast<std::uint64_t>(status.st_size) > length) {
-            // Only the zeros just added go again; nothing of the file's own bytes.
-            static_cast<void>(ftruncate(descriptor, static_cast<off_t>(length)));
-        }
+        TrimTo(descriptor, length);
     }
     return error;
 #endif
@@ -273,30 +321,35 @@ int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t end) {
 
 enum class BackupOutcome { Made, Existed, Failed };
 
+// Running out of room or into a limit: what stops a save outright, since the blocks would run out too.
+bool IsNoRoom(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT) {
+        return true;
+    }
+#endif
+    return error == ENOSPC || error == EFBIG;
+}
+
+constexpr std::size_t CopyChunkSize = std::size_t{1} << 16;
+
+#ifdef _WIN32
 // Copies the first `length` bytes of the file behind `descriptor` into a new file `backupPath`.
 // An existing file of that name is never replaced; a copy that fails half-way is removed again.
 BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
-                           bool syncToDisk, std::string& error) {
-#ifdef _WIN32
+                           bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error) {
     const int backup =
         _open(backupPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-    FileStatus status{};
-    const mode_t mode = StatusOf(descriptor, status) == 0 ? (status.st_mode & 0777) : 0644;
-    const int backup = open(backupPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-#endif
     if (backup < 0) {
         if (errno == EEXIST) {
             return BackupOutcome::Existed;
         }
-        error = SystemReason(errno);
+        error = errno;
         return BackupOutcome::Failed;
     }
-    constexpr std::size_t ChunkSize = std::size_t{1} << 16;
-    std::vector<std::uint8_t> chunk(ChunkSize);
     int failure = 0;
     for (std::uint64_t at = 0; at < length && failure == 0;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(ChunkSize, length - at));
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length - at));
         const Transfer read = ReadAt(descriptor, chunk.data(), want, at);
         failure = read.Error;
         if (failure == 0 && read.Count == 0) {
@@ -310,27 +363,220 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
     if (failure == 0 && syncToDisk) {
         failure = SyncToDisk(backup);
     }
-#ifdef _WIN32
     if (_close(backup) != 0 && failure == 0) {
         failure = errno;
     }
     if (failure != 0) {
         _unlink(backupPath.c_str());
-    }
-#else
-    if (close(backup) != 0 && failure == 0) {
-        failure = errno;
-    }
-    if (failure != 0) {
-        unlink(backupPath.c_str());
-    }
-#endif
-    if (failure != 0) {
-        error = SystemReason(failure);
+        error = failure;
         return BackupOutcome::Failed;
     }
     return BackupOutcome::Made;
 }
+#else
+// A descriptor closed when it goes; a file that only has a name while it is being written is
+// removed with it, unless it was kept.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (Descriptor >= 0) {
+            close(Descriptor);
+        }
+        if (!Name.empty()) {
+            unlink(Name.c_str());
+        }
+    }
+    // Closes the descriptor; gives 0 or the reason.
+    int Close() {
+        const int descriptor = std::exchange(Descriptor, -1);
+        return close(descriptor) == 0 ? 0 : errno;
+    }
+
+    int Descriptor = -1;
+    std::string Name;  // empty for a file that has no name
+};
+
+// Copies bytes [from, to) of `source` into `target` at the same place: by the file system itself
+// where it can, else through `chunk`. Gives 0 or the reason; a source that ends early ends the copy.
+int CopyRange(int source, int target, std::uint64_t from, std::uint64_t to, std::vector<std::uint8_t>& chunk,
+              bool& systemCopy) {
+    std::uint64_t at = from;
+    while (systemCopy && at < to) {
+        auto in = static_cast<off_t>(at);
+        auto out = static_cast<off_t>(at);
+        const ssize_t copied =
+            copy_file_range(source, &in, target, &out, static_cast<std::size_t>(to - at), 0);
+        if (copied < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+                return errno;
+            }
+            systemCopy = false;  // not between these files: the rest goes through the buffer
+        } else if (copied == 0) {
+            return 0;
+        } else {
+            at += static_cast<std::uint64_t>(copied);
+        }
+    }
+    while (at < to) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), to - at));
+        const Transfer read = ReadAt(source, chunk.data(), want, at);
+        if (read.Error != 0) {
+            return read.Error;
+        }
+        if (read.Count == 0) {
+            return 0;
+        }
+        if (const int error = WriteAt(target, chunk.data(), read.Count, at); error != 0) {
+            return error;
+        }
+        at += read.Count;
+    }
+    return 0;
+}
+
+// The first `length` bytes of `source` into the empty file `target`, holes left as holes: a clone of
+// the whole file where the file system shares its extents, else only the stretches that hold data.
+int CopyContents(int source, int target, std::uint64_t length, std::vector<std::uint8_t>& chunk) {
+#ifdef FICLONE
+    if (ioctl(target, FICLONE, source) == 0) {
+        // The clone has the file's whole length, which the room check may have added to.
+        return ftruncate(target, static_cast<off_t>(length)) == 0 ? 0 : errno;
+    }
+#endif
+    if (ftruncate(target, static_cast<off_t>(length)) != 0) {
+        return errno;
+    }
+    bool systemCopy = true;
+    for (std::uint64_t at = 0; at < length;) {
+        std::uint64_t data = at;
+        std::uint64_t hole = length;
+        const off_t dataAt = lseek(source, static_cast<off_t>(at), SEEK_DATA);
+        if (dataAt < 0 && errno == ENXIO) {
+            return 0;  // nothing but a hole up to the end
+        }
+        if (dataAt >= 0) {
+            data = static_cast<std::uint64_t>(dataAt);
+            const off_t holeAt = lseek(source, dataAt, SEEK_HOLE);
+            hole = holeAt >= 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(holeAt), length) : length;
+        }
+        if (data >= length) {
+            return 0;
+        }
+        if (const int error = CopyRange(source, target, data, hole, chunk, systemCopy); error != 0) {
+            return error;
+        }
+        at = hole;
+    }
+    return 0;
+}
+
+// The folder part of `path`: everything before its last '/', "/" for a file in the root, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the unnamed (or temporarily named) `file` the name `backupPath`, which is never replaced:
+// the call fails with EEXIST when anything has that name, a link included, and never follows it.
+int NameBackup(TemporaryFile& file, const std::string& backupPath) {
+    if (!file.Name.empty()) {
+        return link(file.Name.c_str(), backupPath.c_str()) == 0 ? 0 : errno;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, backupPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    if (error == EEXIST) {
+        return error;
+    }
+    return linkat(file.Descriptor, "", AT_FDCWD, backupPath.c_str(), AT_EMPTY_PATH) == 0 ? 0 : error;
+}
+
+// Copies the first `length` bytes of the file behind `descriptor` to `backupPath`, through a file of
+// no name (or a temporary name beside it) that gets the name only when it is whole and, with
+// `syncToDisk`, on disk: a copy cut short by a failure, a kill or a power loss never has the name.
+// Nothing that has the name already is replaced or followed. `chunk` is the copy's buffer.
+BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
+                           bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error) {
+    struct stat existing {};
+    if (lstat(backupPath.c_str(), &existing) == 0) {
+        return BackupOutcome::Existed;
+    }
+    if (errno != ENOENT) {
+        error = errno;
+        return BackupOutcome::Failed;
+    }
+    if (PastSizeLimit(length)) {
+        error = EFBIG;
+        return BackupOutcome::Failed;
+    }
+    FileStatus status{};
+    const mode_t mode = StatusOf(descriptor, status) == 0 ? (status.st_mode & 0777) : 0644;
+    const std::string folder = FolderOf(backupPath);
+    std::string temporaryName = backupPath + ".XXXXXX";
+    TemporaryFile file;
+#ifdef O_TMPFILE
+    file.Descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (file.Descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = errno;
+        return BackupOutcome::Failed;
+    }
+#endif
+    if (file.Descriptor < 0) {
+        file.Descriptor = mkostemp(temporaryName.data(), O_CLOEXEC);
+        if (file.Descriptor < 0) {
+            error = errno;
+            return BackupOutcome::Failed;
+        }
+        file.Name = std::move(temporaryName);
+        if (fchmod(file.Descriptor, mode) != 0) {
+            error = errno;
+            return BackupOutcome::Failed;
+        }
+    }
+    error = CopyContents(descriptor, file.Descriptor, length, chunk);
+    if (error == 0 && syncToDisk) {
+        error = SyncToDisk(file.Descriptor);
+    }
+    bool named = false;
+    if (error == 0) {
+        error = NameBackup(file, backupPath);
+        if (error == EEXIST) {
+            return BackupOutcome::Existed;  // made by another program meanwhile; theirs stays
+        }
+        named = error == 0;
+    }
+    if (const int closed = file.Close(); error == 0) {
+        error = closed;
+    }
+    if (error != 0) {
+        if (named) {
+            unlink(backupPath.c_str());  // named, but not closed cleanly: not trusted as whole
+        }
+        return BackupOutcome::Failed;
+    }
+    if (syncToDisk) {
+        // The new name on disk too. The copy is whole and named already; a folder that cannot be
+        // synced costs only the name's survival of a power loss, so its result does not undo the copy.
+        const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderDescriptor >= 0) {
+            static_cast<void>(fsync(folderDescriptor));
+            close(folderDescriptor);
+        }
+    }
+    return BackupOutcome::Made;
+}
+#endif
 
 // Where the blocks of `edition` lie together: from the lowest offset to the furthest end.
 struct BlockSpan {
@@ -403,6 +649,8 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
         const BlockSpan span = SpanOf(edition);
         DiskCopy.resize(span.End - span.Start);  // keeps the storage of an earlier connection
         DiskCopyStart = span.Start;
+        UnreadRecords.clear();
+        UnreadRecords.reserve(BlockRowCount);
         for (std::size_t row = 0; row < BlockRowCount; ++row) {
             TextBlock& block = BlocksStore[row];
             block.Size = BlockTable[row].Size;
@@ -417,6 +665,7 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
                 if (result.ReadError.empty()) {
                     result.ReadError = SystemReason(read.Error);
                 }
+                UnreadRecords.push_back(static_cast<int>(row));
             } else if (read.Count < block.Size) {
                 ++result.ShortRecords;
             }
@@ -425,6 +674,7 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
                 std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - span.Start));
             }
         }
+        result.UnreadRecords = UnreadRecords;
         FilePath = path;
     } catch (const std::bad_alloc&) {
         for (TextBlock& block : BlocksStore) {
@@ -443,13 +693,95 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
     return result;
 }
 
-SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDisk) {
+SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDisk, BackupMode backup) {
+    try {
+        return SaveInPlace(questions, syncToDisk, backup);
+    } catch (const std::bad_alloc&) {
+        // Nothing allocates from the first write on, so nothing was written; the descriptors and the
+        // backup's file went with the unwinding.
+        SaveResult result;
+        result.Failure = SaveFailure::OutOfMemory;
+        try {
+            result.Error = SystemReason(ENOMEM);
+        } catch (const std::bad_alloc&) {
+            result.Error.clear();
+        }
+        return result;
+    }
+}
+
+namespace {
+
+// Room kept in a save's error text before its first write, so that the reason of a failed write
+// is put there without allocating.
+constexpr std::size_t ReasonCapacity = 256;
+
+// Takes a file that a save made longer back to its length, unless the save went on to write.
+class LengthGuard {
+public:
+    LengthGuard(int descriptor, std::uint64_t length) : Descriptor(descriptor), Length(length) {}
+    LengthGuard(const LengthGuard&) = delete;
+    LengthGuard& operator=(const LengthGuard&) = delete;
+    ~LengthGuard() {
+        if (Armed) {
+            TrimTo(Descriptor, Length);
+        }
+    }
+    void Arm() { Armed = true; }
+    void Dismiss() { Armed = false; }
+
+private:
+    int Descriptor;
+    std::uint64_t Length;
+    bool Armed = false;
+};
+
+// The first save's backup of the file's first `length` bytes, into `result`. False when the save
+// must stop: no room for it, or no answer Yes to going on without it.
+bool BackUp(int descriptor, std::uint64_t length, const std::string& backupPath, bool syncToDisk,
+            std::vector<std::uint8_t>& chunk, SaveQuestions& questions, SaveResult& result) {
+    // Only before the first write of the connection is the file still the user's original.
+    int error = 0;
+    switch (CopyToBackup(descriptor, length, backupPath, syncToDisk, chunk, error)) {
+        case BackupOutcome::Made:
+            result.BackupPath = backupPath;
+            return true;
+        case BackupOutcome::Existed:
+            result.BackupExisting = backupPath;
+            return true;
+        case BackupOutcome::Failed:
+            break;
+    }
+    result.BackupError = SystemReason(error);
+    if (IsNoRoom(error)) {
+        result.Failure = SaveFailure::BackupNoRoom;
+        result.Error = result.BackupError;
+        return false;
+    }
+    if (!questions.SaveWithoutBackup(backupPath, result.BackupError)) {
+        result.Failure = SaveFailure::BackupDeclined;
+        result.Error = result.BackupError;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup) {
     SaveResult result;
     if (GameFile == nullptr) {
         result.Failure = SaveFailure::NotConnected;
         result.Error = SystemReason(EBADF);
         return result;
     }
+    result.Error.reserve(ReasonCapacity);
+    result.WrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
+    result.PartlyWrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
+    result.UnreadRecords = UnreadRecords;
+    const auto unread = [this](int record) {
+        return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
+    };
     int descriptor = DescriptorOf(GameFile);
     Stream replacement;
     FileStatus status{};
@@ -500,7 +832,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
 
     // The blocks on disk against this connection's copy of the disk: another program's changes are
     // overwritten only when the user says so. Past the end of the file a block reads as zeros, as
-    // it does when loading.
+    // it does when loading. Records that could not be read at connecting are no one's change.
     const auto length = static_cast<std::uint64_t>(status.st_size);
     ReadBack.resize(DiskCopy.size());
     const Transfer read = ReadAt(descriptor, ReadBack.data(), ReadBack.size(), DiskCopyStart);
@@ -514,7 +846,8 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
-        if (!std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, DiskCopy.data() + at)) {
+        if (!unread(i) &&
+            !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, DiskCopy.data() + at)) {
             result.ChangedRecords.push_back(i);
         }
     }
@@ -530,58 +863,109 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         GameFile = replacement.release();
     }
 
+    const bool backupDue = !BackupDone && backup == BackupMode::Make;
+    std::vector<std::uint8_t> chunk;
+    std::string backupPath;
+    if (backupDue) {
+        chunk.resize(CopyChunkSize);
+        backupPath = FilePath + ".bak";
+        // Once the backup has its name, reporting it must not run out of memory.
+        result.BackupPath.reserve(backupPath.size());
+        result.BackupExisting.reserve(backupPath.size());
+    }
+
     const std::uint64_t end = DiskCopyStart + DiskCopy.size();
-    if (const int error = MakeRoomFor(descriptor, length, end); error != 0) {
+    LengthGuard lengthBack(descriptor, length);
+    lengthBack.Arm();
+    if (const int error = MakeRoomFor(descriptor, length, DiskCopyStart, end); error != 0) {
         result.Failure = SaveFailure::Preflight;
         result.Error = SystemReason(error);
         return result;
     }
 
-    if (!BackupDone) {
-        // Only before the first write of the connection is the file still the user's original.
-        BackupDone = true;
-        std::string backupPath = FilePath + ".bak";
-        switch (CopyToBackup(descriptor, length, backupPath, syncToDisk, result.BackupError)) {
-            case BackupOutcome::Made:
-                result.BackupPath = std::move(backupPath);
-                break;
-            case BackupOutcome::Existed:
-            case BackupOutcome::Failed:
-                break;
+    if (backupDue && !BackUp(descriptor, length, backupPath, syncToDisk, chunk, questions, result)) {
+        return result;
+    }
+    BackupDone = true;
+    lengthBack.Dismiss();
+
+    WriteEveryBlock(descriptor, length, syncToDisk, result);
+    return result;
+}
+
+void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk,
+                                     SaveResult& result) {
+    const auto unread = [this](int record) {
+        return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
+    };
+    const std::uint64_t end = DiskCopyStart + DiskCopy.size();
+    // From here on nothing allocates: what a failure reports was reserved above.
+    int failed = -1;
+    int failure = 0;
+    for (int i = 0; i < LoadedCount && failed < 0; ++i) {
+        const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+        if (!unread(i)) {
+            failure = WriteAt(descriptor, block.Data.get(), block.Size, block.FileOffset);
+            failed = failure != 0 ? i : -1;
         }
     }
-
-    result.WrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
+    if (failed >= 0) {
+        result.Failure = SaveFailure::Write;
+        result.FailedRecord = failed;
+        result.Error = std::strerror(failure);
+        // Every block up to the failed one goes back as it was on disk before this save.
+        bool restored = true;
+        for (int i = 0; i <= failed; ++i) {
+            const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+            if (!unread(i) && WriteAt(descriptor, ReadBack.data() + (block.FileOffset - DiskCopyStart),
+                                      block.Size, block.FileOffset) != 0) {
+                restored = false;
+            }
+        }
+        if (restored) {
+            TrimTo(descriptor, length);
+            restored = !syncToDisk || SyncToDisk(descriptor) == 0;
+        }
+        // What the disk holds now is what the next save compares with, and what the report names.
+        std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
+        ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
+        if (FileStatus status{}; StatusOf(descriptor, status) == 0) {
+            DiskLength = static_cast<std::uint64_t>(status.st_size);
+        }
+        result.Restored = restored && DiskLength == length &&
+                          std::equal(DiskCopy.begin(), DiskCopy.end(), ReadBack.begin());
+        for (int i = 0; i <= failed && !result.Restored; ++i) {
+            const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+            const std::size_t at = block.FileOffset - DiskCopyStart;
+            const std::uint8_t* now = DiskCopy.data() + at;
+            if (unread(i)) {
+                continue;
+            }
+            if (std::equal(now, now + block.Size, block.Data.get())) {
+                result.WrittenRecords.push_back(i);
+            } else if (!std::equal(now, now + block.Size, ReadBack.data() + at)) {
+                result.PartlyWrittenRecords.push_back(i);
+            }
+        }
+        return;
+    }
     for (int i = 0; i < LoadedCount; ++i) {
         const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
-        if (const int error = WriteAt(descriptor, block.Data.get(), block.Size, block.FileOffset);
-            error != 0) {
-            result.Failure = SaveFailure::Write;
-            result.FailedRecord = i;
-            result.Error = SystemReason(error);
-            // What the disk holds now, the half-written block included, is what the next save
-            // compares with.
-            std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
-            ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
-            DiskLength = std::max(length, end);
-            return result;
+        if (!unread(i)) {
+            std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+            result.WrittenRecords.push_back(i);
         }
-        result.WrittenRecords.push_back(i);
-    }
-    for (const TextBlock& block : Blocks()) {
-        std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
     }
     DiskLength = std::max(length, end);
 
     if (syncToDisk) {
         if (const int error = SyncToDisk(descriptor); error != 0) {
             result.Failure = SaveFailure::Sync;
-            result.Error = SystemReason(error);
-            return result;
+            result.Error = std::strerror(error);
+            return;
         }
     }
     result.Ok = true;
-    return result;
 }
 
 CloseResult GameConnection::DisconnectGameFile() {

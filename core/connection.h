@@ -40,6 +40,9 @@ struct ConnectResult {
     // Records that reached past the end of the file; their missing bytes stay zero.
     std::uint32_t ShortRecords = 0;
     std::string ReadError;  // non-empty when a read failed; the block keeps what was read, zeros after
+    // Records whose read failed (ascending): no save of this connection writes them or compares them,
+    // so that what is on disk there stays as it is.
+    std::vector<int> UnreadRecords;
     // Blocks whose last byte is zero; below ExpectedZeroEndedBlocks the file is probably not the
     // unpacked executable of this edition.
     std::uint32_t ZeroEndedBlocks = 0;
@@ -62,6 +65,11 @@ public:
     // Blocks on disk differ from the connection's copy of the disk (`changedRecords`, ascending), or
     // the file is now shorter than it was (`fileShorter`): overwrite the other program's changes?
     virtual bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) = 0;
+    // The backup `backupPath` could not be made, for `reason` (not for want of room or a size limit,
+    // which stop the save outright): write the blocks without one? No unless answered otherwise.
+    virtual bool SaveWithoutBackup(const std::string& /*backupPath*/, const std::string& /*reason*/) {
+        return false;
+    }
 };
 
 // Answers No to every question: a save that would need a decision writes nothing.
@@ -82,23 +90,42 @@ enum class SaveFailure {
     ChangedDeclined,     // another program changed the file, and the answer was No
     Check,               // the file could not be examined or read back for the check; nothing written
     Preflight,           // the file cannot be made long enough for every block; nothing written
-    Write,               // a block's write failed; WrittenRecords reached the file, the rest did not
-    Sync,                // every block was written, but the system did not confirm them on disk
+    // The backup could not be made for want of room or for a size limit (ENOSPC, EDQUOT, EFBIG):
+    // the blocks would not fit either, or would leave no way back; nothing written.
+    BackupNoRoom,
+    BackupDeclined,  // the backup could not be made for another reason, and the answer was No
+    OutOfMemory,     // memory ran out before the first write; nothing written, nothing left open
+    // A block's write failed. When everything written could be put back (Restored), the file is as
+    // it was; otherwise WrittenRecords, PartlyWrittenRecords and the rest are what the disk holds.
+    Write,
+    Sync,  // every block was written, but the system did not confirm them on disk
 };
 
 struct SaveResult {
     bool Ok = false;
     SaveFailure Failure = SaveFailure::None;
-    int FailedRecord = -1;            // the record whose write failed (Failure == Write)
-    std::vector<int> WrittenRecords;  // records that reached the file before a failed write
-    std::string Error;                // the system's reason (strerror, locale encoding) where there is one
+    int FailedRecord = -1;  // the record whose write failed (Failure == Write)
+    // After a failed write, read back from the disk: the records that hold their new bytes, and those
+    // that hold neither their old nor their new bytes; every other record is as it was.
+    std::vector<int> WrittenRecords;
+    std::vector<int> PartlyWrittenRecords;
+    bool Restored = false;  // a write failed, and every block written before it was put back as it was
+    std::string Error;      // the system's reason (strerror, locale encoding) where there is one
     // Why the file that now has the connected name could not be used (Failure == ReplacedOpenFailed).
     ConnectFailure ReplacedRefusal = ConnectFailure::None;
     std::vector<int> ChangedRecords;  // what the change check found (also when declined)
     bool FileShorter = false;
     std::string BackupPath;   // "<path>.bak" when this save made the backup
-    std::string BackupError;  // why the backup could not be made (the save went on)
+    std::string BackupError;  // why the backup could not be made (the save went on, or not: Failure)
+    // "<path>.bak" when something already had that name at the first save of the connection (a file,
+    // a link, a folder), which is left as it is, never followed; no backup is made then.
+    std::string BackupExisting;
+    // Records left out because they could not be read at connecting (as ConnectResult::UnreadRecords).
+    std::vector<int> UnreadRecords;
 };
+
+// Whether the first save of a connection copies the file to "<path>.bak" first.
+enum class BackupMode { Make, Skip };
 
 struct CloseResult {
     bool Ok = true;
@@ -116,21 +143,25 @@ public:
 
     bool Connected() const { return GameFile != nullptr; }
 
-    // Opens `path` for update ("rb+"), takes a write lock over the whole file for as long as the
-    // connection lasts, and loads every block at the offsets of the edition its name selects (or of
-    // `edition`). Refuses what is not a regular file, a file another program has locked, and a packed
-    // MZ executable. On failure everything opened or allocated is released again, also when an
+    // Opens `path` for update ("rb+", not inherited by child programs), takes a write lock over the
+    // whole file for as long as the connection lasts (a record lock and a whole-file lock, so that
+    // programs that use either kind see it), and loads every block at the offsets of the edition its name
+    // selects (or of `edition`). Refuses what is not a regular file, a file another program has locked, and a
+    // packed MZ executable. On failure everything opened or allocated is released again, also when an
     // allocation throws, and the connection stays closed.
     ConnectResult ConnectGameFile(const std::string& path);
     ConnectResult ConnectGameFile(const std::string& path, GameEdition edition);
 
-    // Writes every loaded block at its FileOffset, one positioned write per block, and (with
-    // `syncToDisk`) has the system put them on disk. Before the first write it checks that the
-    // connected path still names the open file, that the blocks on disk are as this connection last
-    // saw them (asking `questions` otherwise), and that the file can hold every block; the first save
-    // of a connection copies the file to "<path>.bak" unless that exists. The blocks in memory never
-    // change, so a later save writes everything again.
-    SaveResult SaveAllBlocks(SaveQuestions& questions, bool syncToDisk = true);
+    // Writes every loaded block (but the unread ones) at its FileOffset, one positioned write per
+    // block, and (with `syncToDisk`) has the system put them on disk. Before the first write it checks
+    // that the connected path still names the open file, that the blocks on disk are as this
+    // connection last saw them (asking `questions` otherwise), and reserves the room of every block;
+    // the first save of a connection then copies the file to "<path>.bak" unless that name is taken:
+    // written under no name, synced, and only then given the name, so that the name never holds a
+    // cut copy. A failed write puts back what was written before it where it can. The blocks in
+    // memory never change, so a later save writes everything again.
+    SaveResult SaveAllBlocks(SaveQuestions& questions, bool syncToDisk = true,
+                             BackupMode backup = BackupMode::Make);
 
     // Closes the stream (which releases the lock) and frees every block; the buffers are freed even
     // when fclose fails. Without a connection it does nothing.
@@ -152,6 +183,14 @@ public:
     const std::string& Path() const { return FilePath; }
 
 private:
+    // SaveAllBlocks without its guard against running out of memory: every allocation comes before
+    // the first write.
+    SaveResult SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup);
+    // The writes of a save whose checks passed, into `result`: every block but the unread ones, and
+    // after a failed write, what was written put back where it can be, and the disk read back.
+    // Allocates nothing.
+    void WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk, SaveResult& result);
+
     std::FILE* GameFile = nullptr;
     std::string FilePath;
     std::array<TextBlock, BlockRowCount> BlocksStore;
@@ -164,7 +203,8 @@ private:
     std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;
     std::uint64_t DiskLength = 0;
-    bool BackupDone = false;  // made, or found already there: never again in this connection
+    bool BackupDone = false;         // made, or found already there: never again in this connection
+    std::vector<int> UnreadRecords;  // never written nor compared while this connection lasts
 };
 
 }  // namespace glyphary

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -55,8 +56,8 @@ std::string FileDate(const std::string& path) {
 }
 
 bool OpenExecutable(Executable& exe, const std::string& path, std::optional<GameEdition> edition,
-                    std::ostream& err) {
-    const OpenOutcome opened = exe.Open(path, edition);
+                    std::ostream& err, bool forWriting = false) {
+    const OpenOutcome opened = forWriting ? exe.Open(path, edition) : exe.OpenToRead(path, edition);
     for (const std::string& warning : opened.Warnings) {
         err << "glyphary-cli: warning: " << warning << '\n';
     }
@@ -85,11 +86,23 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
+std::string Count(std::size_t n, const std::string& word, const std::string& words) {
+    return std::to_string(n) + " " + (n == 1 ? word : words);
+}
+
+std::string Count(std::size_t n, const std::string& word) {
+    return Count(n, word, word + "s");
+}
+
+std::string ShownName(const std::string& poPath) {
+    return poPath == "-" ? StandardInputName : poPath;
+}
+
 // Reads the PO file and plans the import; prints the library's messages when it does not parse.
 // `status` is the exit status when there is no plan: a file that does not parse fails the checks, one
 // that cannot be read at all is a file error.
-std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe, LayoutChoice layout,
-                                      std::ostream& err, int& status) {
+std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe,
+                                      std::optional<LayoutChoice> layout, std::ostream& err, int& status) {
     const PoReadResult read = ReadPoFile(poPath);
     if (!read.Ok) {
         for (const std::string& message : read.Errors) {
@@ -98,11 +111,121 @@ std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executabl
         status = read.Unreadable ? ExitError : ExitChecksFailed;
         return std::nullopt;
     }
-    return PlanImport(read.Catalog, exe.Blocks(), layout);
+    PlanContext context;
+    context.Layout = layout;
+    context.Edition = exe.Edition();
+    context.Executable = exe.Path();
+    return PlanImport(read.Catalog, exe.Blocks(), context);
 }
 
-std::string Count(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+// The findings, at most ShownFindings of them, then how many more there were.
+void PrintFindings(const std::string& poPath, const ImportPlan& plan, bool strict, std::ostream& err) {
+    std::size_t shown = 0;
+    for (const Finding& finding : plan.Findings) {
+        if (shown++ == ShownFindings) {
+            err << "glyphary-cli: " << Count(plan.Findings.size() - ShownFindings, "more finding")
+                << " not shown\n";
+            break;
+        }
+        Finding line = finding;
+        if (strict) {
+            line.Level = Severity::Error;
+        }
+        err << FormatFinding(ShownName(poPath), line) << '\n';
+    }
+}
+
+// What the file holds that an import leaves alone, as one line; "" when nothing.
+std::string LeftOut(const ImportPlan& plan) {
+    std::string line;
+    if (!plan.Fuzzy.empty()) {
+        std::vector<int> records = plan.Fuzzy;
+        std::sort(records.begin(), records.end());
+        line += Count(records.size(), "fuzzy entry", "fuzzy entries") + " (record" +
+                (records.size() == 1 ? " " : "s ") + RecordRanges(records) + ")";
+    }
+    if (plan.Untranslated > 0) {
+        line += (line.empty() ? "" : " and ") +
+                Count(plan.Untranslated, "untranslated entry", "untranslated entries");
+    }
+    if (line.empty()) {
+        return {};
+    }
+    return "glyphary-cli: " + line + " left out\n";
+}
+
+// Whether a PO file's text may hold a translation: a msgstr other than the header's that is not
+// written `msgstr ""` alone, obsolete ones included. A file of plain exports is told apart without
+// gettext's library; any other is read by it.
+bool MayHoldTranslations(const std::string& text) {
+    enum class Seen { Nothing, FirstMsgid, Header, Entries };
+    Seen seen = Seen::Nothing;
+    bool inMsgstr = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line.substr(0, 3) == "#~ ") {
+            line.remove_prefix(3);
+        }
+        const bool continued = !line.empty() && line[0] == '"';
+        if (seen == Seen::FirstMsgid) {
+            // The header is a first entry whose msgid is empty, not one wrapped onto the lines below.
+            seen = continued ? Seen::Entries : Seen::Header;
+        }
+        if (inMsgstr && continued) {
+            return true;
+        }
+        if (line.substr(0, 6) == "msgstr") {
+            const bool header = seen == Seen::Header;
+            seen = Seen::Entries;
+            if (!header && line != "msgstr \"\"") {
+                return true;
+            }
+            inMsgstr = !header;
+        } else if (!continued) {
+            inMsgstr = false;
+            if (seen == Seen::Nothing && line.substr(0, 5) == "msgid") {
+                seen = line == "msgid \"\"" ? Seen::FirstMsgid : Seen::Entries;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether `path` is a PO file that holds translations, which an export over it would erase; the
+// message that says so, or "".
+std::string WouldErase(const std::string& path) {
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) == 0) {
+        return {};
+    }
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"); file != nullptr) {
+        std::array<char, 1 << 16> buffer{};
+        for (std::size_t count = 0; (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+            text.append(buffer.data(), count);
+        }
+        std::fclose(file);
+    }
+    if (!MayHoldTranslations(text)) {
+        return {};
+    }
+    const PoReadResult read = ParsePoText(text, path);
+    if (!read.Ok) {
+        return path + " exists and is not a PO file that can be read; give --force to overwrite it";
+    }
+    const auto translated =
+        static_cast<std::size_t>(std::count_if(read.Catalog.Entries.begin(), read.Catalog.Entries.end(),
+                                               [](const PoEntry& entry) { return !entry.Msgstr.empty(); }));
+    if (translated == 0) {
+        return {};
+    }
+    return path + " holds " + Count(translated, "translation") +
+           ", which this export would erase; export into another file and msgmerge the translation into "
+           "it, or give --force to overwrite";
 }
 
 }  // namespace
@@ -153,6 +276,12 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
         !OpenExecutable(translated, *options.Translation, exe.Edition(), err)) {
         return ExitError;
     }
+    if (!options.Force) {
+        if (const std::string refusal = WouldErase(options.Output); !refusal.empty()) {
+            err << "glyphary-cli: " << refusal << '\n';
+            return ExitError;
+        }
+    }
 
     PoCatalog catalog;
     const std::string created = FileDate(options.Exe);
@@ -195,34 +324,34 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
 
 int RunImport(const ImportOptions& options, std::ostream& err) {
     Executable exe;
-    if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
+    if (!OpenExecutable(exe, options.Exe, options.Edition, err, true)) {
         return ExitError;
     }
     int status = ExitOk;
     const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err, status);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
-            err << "glyphary-cli: " << options.Po << " does not parse; nothing written to " << options.Exe
-                << '\n';
+            err << "glyphary-cli: " << ShownName(options.Po) << " does not parse; nothing written to "
+                << options.Exe << '\n';
         }
         return status;
     }
-    for (const Finding& finding : plan->Findings) {
-        err << FormatFinding(options.Po, finding) << '\n';
-    }
+    PrintFindings(options.Po, *plan, false, err);
     if (plan->Errors() > 0) {
         err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", "
             << Count(plan->Warnings(), "warning") << "; nothing written to " << options.Exe << '\n';
         return ExitChecksFailed;
     }
+    const std::string leftOut = LeftOut(*plan);
     if (plan->Changes.empty()) {
-        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe
-            << '\n';
+        err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe << '\n'
+            << leftOut;
         return ExitOk;
     }
     if (options.DryRun) {
         err << "glyphary-cli: would write " << Count(plan->Changes.size(), "record") << " into "
-            << options.Exe << " (dry run, nothing written)\n";
+            << options.Exe << " (dry run, nothing written)\n"
+            << leftOut;
         return ExitOk;
     }
     const auto blocks = exe.Blocks();
@@ -230,7 +359,7 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
         TextBlock& block = blocks[static_cast<std::size_t>(change.Record)];
         std::copy(change.Bytes.begin(), change.Bytes.end(), block.Data.get());
     }
-    const WriteOutcome written = exe.Write();
+    const WriteOutcome written = exe.Write(options.NoBackup ? BackupMode::Skip : BackupMode::Make);
     if (!written.Ok) {
         err << "glyphary-cli: " << written.Error << '\n';
         return ExitError;
@@ -242,7 +371,7 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     if (!written.BackupPath.empty()) {
         err << " (the file as it was is in " << written.BackupPath << ")";
     }
-    err << '\n';
+    err << '\n' << leftOut;
     return ExitOk;
 }
 
@@ -255,23 +384,21 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
     const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err, status);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
-            err << "glyphary-cli: " << options.Po << " does not parse\n";
+            err << "glyphary-cli: " << ShownName(options.Po) << " does not parse\n";
         }
         return status;
     }
-    for (const Finding& finding : plan->Findings) {
-        Finding shown = finding;
-        if (options.Strict) {
-            shown.Level = Severity::Error;
-        }
-        err << FormatFinding(options.Po, shown) << '\n';
-    }
+    PrintFindings(options.Po, *plan, options.Strict, err);
     const std::size_t failures = options.Strict ? plan->Findings.size() : plan->Errors();
     err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", " << Count(plan->Warnings(), "warning");
     if (options.Strict && plan->Warnings() > 0) {
         err << " (warnings fail with --strict)";
     }
-    err << "; " << Count(plan->Changes.size(), "record") << " would change\n";
+    if (failures > 0) {
+        err << "; an import would write nothing\n";
+    } else {
+        err << "; " << Count(plan->Changes.size(), "record") << " would change\n" << LeftOut(*plan);
+    }
     return failures > 0 ? ExitChecksFailed : ExitOk;
 }
 
@@ -297,11 +424,16 @@ int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) 
         out.flush();
         return out ? ExitOk : ExitError;
     }
-    std::ofstream file(options.Output, std::ios::binary | std::ios::trunc);
-    file << table;
-    file.close();
-    if (!file) {
-        err << "glyphary-cli: " << options.Output << ": cannot write the table\n";
+    std::FILE* file = std::fopen(options.Output.c_str(), "wb");
+    bool written = file != nullptr && std::fwrite(table.data(), 1, table.size(), file) == table.size();
+    int error = errno;
+    if (file != nullptr && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        err << "glyphary-cli: " << options.Output << ": cannot write the table: " << std::strerror(error)
+            << '\n';
         return ExitError;
     }
     return ExitOk;

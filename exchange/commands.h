@@ -28,21 +28,23 @@ struct ExportOptions {
     std::string Output = "-";
     std::optional<std::string> Translation;
     LayoutChoice Layout = LayoutChoice::New;
+    bool Force = false;  // overwrite an Output that holds translations
 };
 
 struct ImportOptions {
     std::string Exe;
     std::optional<GameEdition> Edition;
-    std::string Po;
-    LayoutChoice Layout = LayoutChoice::New;
+    std::string Po;                      // "-" for standard input
+    std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool DryRun = false;
+    bool NoBackup = false;  // write without making "<EXE>.bak" first
 };
 
 struct CheckOptions {
     std::string Exe;
     std::optional<GameEdition> Edition;
-    std::string Po;
-    LayoutChoice Layout = LayoutChoice::New;
+    std::string Po;                      // "-" for standard input
+    std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool Strict = false;
 };
 
@@ -51,7 +53,11 @@ struct TableOptions {
     std::string Output = "-";
 };
 
-// Data goes to `out`; messages, in English, to `err`. Each returns the exit status.
+// At most this many findings are printed; the summary counts them all.
+constexpr std::size_t ShownFindings = 100;
+
+// Data goes to `out`; messages, in English, to `err`. Each returns the exit status. Only import opens
+// the executable for writing.
 int RunList(const ListOptions& options, std::ostream& out, std::ostream& err);
 int RunExport(const ExportOptions& options, std::ostream& err);
 int RunImport(const ImportOptions& options, std::ostream& err);

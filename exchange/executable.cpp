@@ -2,6 +2,19 @@
 // The command line's use of the connection: its refusals and failures as English messages.
 #include "executable.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 namespace glyphary {
 
 namespace {
@@ -33,6 +46,76 @@ std::string Refusal(ConnectFailure failure, const std::string& reason) {
     return "cannot open: " + reason;
 }
 
+void AddReadWarnings(OpenOutcome& outcome, const std::string& path, std::uint32_t shortRecords,
+                     std::uint32_t zeroEnded) {
+    if (shortRecords > 0) {
+        outcome.Warnings.push_back(
+            path + ": " + std::to_string(shortRecords) +
+            " records reach past the end of the file; their missing bytes read as zeros");
+    }
+    if (zeroEnded < ExpectedZeroEndedBlocks) {
+        outcome.Warnings.push_back(
+            path + ": only " + std::to_string(zeroEnded) + " of " + std::to_string(BlockRowCount) +
+            " blocks end with a zero byte; this may be " + "another file, or the other edition (--edition)");
+    }
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The file opened only to read. Opening a named pipe waits for a writer, so the open itself does
+// not wait, and a pipe is refused once it is open.
+std::FILE* OpenForReading(const std::string& path) {
+#if defined(O_NONBLOCK)
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    std::FILE* file = flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
+                          ? nullptr
+                          : ::fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+    return file;
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+// Reads `size` bytes at `offset`, as many as the file has; false on a read error.
+bool ReadBytes(std::FILE* file, std::uint8_t* into, std::size_t size, std::uint32_t offset,
+               std::size_t& count) {
+    count = 0;
+    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+        return false;
+    }
+    count = std::fread(into, 1, size, file);
+    return std::ferror(file) == 0;
+}
+
+// Whether another program holds a write lock on the file, of either kind the window takes: takes
+// the read locks of both kinds, which last as long as the file is open, where the system has them.
+bool HeldForEditing([[maybe_unused]] std::FILE* file) {
+#if defined(F_OFD_SETLK)
+    const int descriptor = ::fileno(file);
+    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return true;
+    }
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(descriptor, F_OFD_SETLK, &lock) != 0) {
+        return errno == EAGAIN || errno == EACCES;
+    }
+#endif
+    return false;
+}
+
 }  // namespace
 
 const char* EditionName(GameEdition edition) {
@@ -62,28 +145,76 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
                                    ": the file system refuses locks; another program's changes are "
                                    "noticed only before writing");
     }
-    if (connected.ShortRecords > 0) {
-        outcome.Warnings.push_back(
-            path + ": " + std::to_string(connected.ShortRecords) +
-            " records reach past the end of the file; their missing bytes read as zeros");
-    }
-    if (connected.ZeroEndedBlocks < ExpectedZeroEndedBlocks) {
-        outcome.Warnings.push_back(path + ": only " + std::to_string(connected.ZeroEndedBlocks) + " of " +
-                                   std::to_string(BlockRowCount) +
-                                   " blocks end with a zero byte; this may be " +
-                                   "another file, or the other edition (--edition)");
-    }
+    AddReadWarnings(outcome, path, connected.ShortRecords, connected.ZeroEndedBlocks);
     outcome.Ok = true;
     return outcome;
 }
 
-WriteOutcome Executable::Write() {
+OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEdition> edition) {
+    OpenOutcome outcome;
+    FilePath = path;
+    ReadOnly = true;
+    ReadEdition = edition.value_or(EditionOfFileName(path));
+    const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
+    if (!file) {
+        outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(errno));
+        return outcome;
+    }
+    struct stat status {};
+    if (::fstat(::fileno(file.get()), &status) != 0) {
+        outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(errno));
+        return outcome;
+    }
+    if ((status.st_mode & S_IFMT) == S_IFDIR) {
+        outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(EISDIR));
+        return outcome;
+    }
+    if ((status.st_mode & S_IFMT) != S_IFREG) {
+        outcome.Error = path + ": " + Refusal(ConnectFailure::NotRegularFile, "");
+        return outcome;
+    }
+    if (HeldForEditing(file.get())) {
+        outcome.Warnings.push_back(path +
+                                   ": another program holds the file for editing; what is read is the file "
+                                   "as last saved, without that program's unsaved changes");
+    }
+    // The packer's entry point in the MZ header: 0 or 1 relocations, IP 0x0100, CS 0xFFF0.
+    std::array<std::uint8_t, 24> header{};
+    std::size_t count = 0;
+    if (ReadBytes(file.get(), header.data(), header.size(), 0, count) && count == header.size() &&
+        header[0] == 'M' && header[1] == 'Z' && (header[6] | (header[7] << 8)) <= 1 && header[20] == 0x00 &&
+        header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF) {
+        outcome.Error = path + ": " + Refusal(ConnectFailure::Compressed, "");
+        return outcome;
+    }
+    std::uint32_t shortRecords = 0;
+    std::uint32_t zeroEnded = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        TextBlock& block = ReadStore[row];
+        block = NewTextBlock(BlockTable[row].Size, BlockOffset(row, ReadEdition));
+        if (!ReadBytes(file.get(), block.Data.get(), block.Size, block.FileOffset, count)) {
+            outcome.Error = path + ": read error: " + std::strerror(errno);
+            return outcome;
+        }
+        shortRecords += count < block.Size ? 1U : 0U;
+        zeroEnded += block.Size > 0 && block.Data[block.Size - 1] == 0 ? 1U : 0U;
+    }
+    AddReadWarnings(outcome, path, shortRecords, zeroEnded);
+    outcome.Ok = true;
+    return outcome;
+}
+
+WriteOutcome Executable::Write(BackupMode backup) {
     WriteOutcome outcome;
+    if (ReadOnly) {
+        outcome.Error = FilePath + ": opened only to read; nothing written";
+        return outcome;
+    }
     DeclineAllQuestions noQuestions;
-    const SaveResult saved = Connection.SaveAllBlocks(noQuestions);
+    const SaveResult saved = Connection.SaveAllBlocks(noQuestions, true, backup);
     outcome.BackupPath = saved.BackupPath;
-    if (!saved.BackupError.empty()) {
-        outcome.BackupWarning = FilePath + ": no backup could be made: " + saved.BackupError;
+    if (!saved.BackupExisting.empty()) {
+        outcome.BackupWarning = saved.BackupExisting + " exists already; no new backup is made";
     }
     if (saved.Ok) {
         outcome.Ok = true;
@@ -115,11 +246,32 @@ WriteOutcome Executable::Write() {
         case SaveFailure::Preflight:
             error += "the file cannot be made long enough for every block: " + saved.Error + nothing;
             break;
+        case SaveFailure::BackupNoRoom:
+            error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing;
+            break;
+        case SaveFailure::BackupDeclined:
+            error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing +
+                     " (--no-backup writes without one)";
+            break;
+        case SaveFailure::OutOfMemory:
+            error += "out of memory" + nothing;
+            break;
         case SaveFailure::Write:
             error += "writing record " + std::to_string(saved.FailedRecord) + " failed: " + saved.Error;
-            error += saved.WrittenRecords.empty()
-                         ? nothing
-                         : "; records written before it: " + Records(saved.WrittenRecords);
+            if (saved.Restored) {
+                error += "; the file is as it was" + nothing;
+                break;
+            }
+            if (saved.WrittenRecords.empty() && saved.PartlyWrittenRecords.empty()) {
+                error += nothing;
+                break;
+            }
+            if (!saved.WrittenRecords.empty()) {
+                error += "; records written: " + Records(saved.WrittenRecords);
+            }
+            if (!saved.PartlyWrittenRecords.empty()) {
+                error += "; written only in part: " + Records(saved.PartlyWrittenRecords);
+            }
             break;
         case SaveFailure::Sync:
             error += "every record was written, but the system did not confirm them on disk: " + saved.Error;

@@ -2,6 +2,7 @@
 // The one place where the command line meets the core's connection: open, read, write back.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,7 +24,7 @@ struct WriteOutcome {
     bool Ok = false;
     std::string Error;  // English, names the file and, where one failed, the record
     std::string BackupPath;
-    std::string BackupWarning;  // why no backup could be made, when the write went on without one
+    std::string BackupWarning;  // why no new backup was made, when the write went on without one
 };
 
 // A game executable held open for one command. Every refusal of the connection becomes an English
@@ -35,22 +36,34 @@ public:
     Executable& operator=(const Executable&) = delete;
     ~Executable();
 
-    // `edition` overrides the edition the file name selects.
+    // Opens the file for update as the window does, with its lock. `edition` overrides the edition
+    // the file name selects.
     OpenOutcome Open(const std::string& path, std::optional<GameEdition> edition);
 
+    // Opens the file only to read its blocks, with the same refusals: a read-only file will do, and so
+    // will one that another program holds for editing (said in a warning, since its unsaved edits are
+    // not in the file). A read lock keeps writers out while the blocks are read, where there are locks.
+    OpenOutcome OpenToRead(const std::string& path, std::optional<GameEdition> edition);
+
     const std::string& Path() const { return FilePath; }
-    GameEdition Edition() const { return Connection.Edition(); }
-    std::span<TextBlock> Blocks() { return Connection.Blocks(); }
-    std::span<const TextBlock> Blocks() const { return Connection.Blocks(); }
+    GameEdition Edition() const { return ReadOnly ? ReadEdition : Connection.Edition(); }
+    std::span<TextBlock> Blocks() { return ReadOnly ? std::span<TextBlock>(ReadStore) : Connection.Blocks(); }
+    std::span<const TextBlock> Blocks() const {
+        return ReadOnly ? std::span<const TextBlock>(ReadStore) : Connection.Blocks();
+    }
 
     // Writes every block back into the file: lock, change check, backup "<path>.bak" before the first
-    // write, checked and synced writes. A file that another program changed since it was read, or that
-    // another file has replaced, is an error: the command line asks nothing and overwrites nothing.
-    WriteOutcome Write();
+    // write (with BackupMode::Make), checked and synced writes. A file that another program changed
+    // since it was read, or that another file has replaced, is an error: the command line asks nothing
+    // and overwrites nothing. A backup that cannot be made is an error too; nothing is written then.
+    WriteOutcome Write(BackupMode backup = BackupMode::Make);
 
 private:
     GameConnection Connection;
     std::string FilePath;
+    bool ReadOnly = false;
+    GameEdition ReadEdition = GameEdition::EditionA;
+    std::array<TextBlock, BlockRowCount> ReadStore;
 };
 
 // "A.EXE" or "ACD.EXE".

@@ -3,17 +3,28 @@
 #include "po_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <type_traits>
 
 #include <gettext-po.h>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <filesystem>
+#include <random>
+#elif defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace glyphary {
 
@@ -21,16 +32,22 @@ namespace {
 
 // The library reports through plain C callbacks without a context pointer, and a fatal error must not
 // return to it: the messages go to this collector and a fatal one jumps back out of the library call.
+// The library reads a copy of the file under another name; its messages name the file as the user
+// gave it.
 struct Collector {
     std::vector<std::string> Messages;
     std::jmp_buf Fatal{};
+    std::string ReadName;
+    std::string ShownName;
 };
 Collector* ActiveCollector = nullptr;
 
 std::string Located(const char* filename, std::size_t line, const char* text) {
     std::string message;
     if (filename != nullptr) {
-        message += filename;
+        const bool copy = ActiveCollector != nullptr && !ActiveCollector->ReadName.empty() &&
+                          ActiveCollector->ReadName == filename;
+        message += copy ? ActiveCollector->ShownName : filename;
         if (line != static_cast<std::size_t>(-1)) {
             message += ":" + std::to_string(line);
         }
@@ -90,13 +107,16 @@ bool StartsWithKeyword(const std::string& line, std::string_view keyword) {
 
 // The first line of every entry that is not obsolete, in file order: the line of its msgctxt, or of
 // its msgid when it has none. Lines are split at LF only, as the PO format does.
-std::vector<std::size_t> EntryLines(const std::string& path) {
+std::vector<std::size_t> EntryLines(const std::string& text) {
     std::vector<std::size_t> lines;
-    std::ifstream in(path, std::ios::binary);
     std::string line;
     std::size_t number = 0;
     bool afterContext = false;
-    while (std::getline(in, line)) {
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        line.assign(text, start, std::min<std::size_t>(end - start, 16));
+        start = end + 1;
         ++number;
         if (StartsWithKeyword(line, "msgctxt")) {
             lines.push_back(number);
@@ -203,34 +223,184 @@ std::size_t LineNamingCp1255(const std::string& text) {
     return NamesCp1255(value) ? valueLine : 0;
 }
 
+// What makes the bytes unreadable for the library before any charset applies: a byte order mark or
+// UTF-16, which it reports as a syntax error or as an unknown keyword on every line. "" when none.
+std::string EncodingProblem(const std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        return "the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save it "
+               "without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)";
+    }
+    const bool utf16 = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
+                       (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'));
+    if (utf16) {
+        return "the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)";
+    }
+    return {};
+}
+
+// The bytes of a PO file where the library, which reads only by name, finds them: an anonymous file
+// in memory where there is one, else a temporary file, gone with the object.
+class LibraryCopy {
+public:
+    explicit LibraryCopy(const std::string& text) {
+#if defined(_WIN32)
+        std::mt19937_64 random{std::random_device{}()};
+        const auto path =
+            std::filesystem::temp_directory_path() / ("glyphary-" + std::to_string(random()) + ".po");
+        Named = path.string();
+        std::FILE* file = std::fopen(Named.c_str(), "wbx");
+        if (file == nullptr) {
+            Failure = std::strerror(errno);
+            Named.clear();
+            return;
+        }
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        if (std::fclose(file) != 0 || !written) {
+            Failure = std::strerror(errno);
+        }
+        Where = Named;
+#else
+#if defined(__linux__)
+        Descriptor = ::memfd_create("po", MFD_CLOEXEC);
+#endif
+        if (Descriptor < 0) {
+            Temporary = std::tmpfile();
+            Descriptor = Temporary != nullptr ? ::fileno(Temporary) : -1;
+        }
+        if (Descriptor < 0) {
+            Failure = std::strerror(errno);
+            return;
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(Descriptor, text.data() + done, text.size() - done);
+            if (n <= 0) {
+                Failure = std::strerror(errno);
+                return;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (::lseek(Descriptor, 0, SEEK_SET) != 0) {
+            Failure = std::strerror(errno);
+            return;
+        }
+        Where = "/dev/fd/" + std::to_string(Descriptor);
+#endif
+    }
+    LibraryCopy(const LibraryCopy&) = delete;
+    LibraryCopy& operator=(const LibraryCopy&) = delete;
+    ~LibraryCopy() {
+#if defined(_WIN32)
+        if (!Named.empty()) {
+            std::remove(Named.c_str());
+        }
+#else
+        if (Temporary != nullptr) {
+            std::fclose(Temporary);
+        } else if (Descriptor >= 0) {
+            ::close(Descriptor);
+        }
+#endif
+    }
+
+    const std::string& Path() const {
+        return Where;
+    }
+    const std::string& Error() const {
+        return Failure;
+    }
+
+private:
+    std::string Where;
+    std::string Failure;
+#if defined(_WIN32)
+    std::string Named;
+#else
+    int Descriptor = -1;
+    std::FILE* Temporary = nullptr;
+#endif
+};
+
 }  // namespace
 
 PoReadResult ReadPoFile(const std::string& path) {
     PoReadResult result;
-    {
-        std::FILE* probe = std::fopen(path.c_str(), "rb");
-        if (probe == nullptr) {
-            result.Errors.push_back(path + ": cannot read: " + std::strerror(errno));
-            result.Unreadable = true;
-            return result;
-        }
-        std::fclose(probe);
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? StandardInputName : path;
+#ifdef _WIN32
+    if (standardInput) {
+        _setmode(_fileno(stdin), _O_BINARY);
     }
-    {
-        std::ifstream in(path, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (const std::size_t line = LineNamingCp1255(text); line != 0) {
-            result.Errors.push_back(path + ":" + std::to_string(line) +
-                                    ": the file's charset is CP1255, which gettext's library cannot read; "
-                                    "translations are read in UTF-8 (msgconv -t UTF-8 converts it)");
-            return result;
+#endif
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        result.Errors.push_back(name + ": cannot read: " + std::strerror(errno));
+        result.Unreadable = true;
+        return result;
+    }
+    // Read once, in one piece: the bytes looked over below are the bytes the library parses, also
+    // from a pipe, which can be read only once.
+    std::string text;
+    std::array<char, 1 << 16> buffer{};
+    bool tooLarge = false;
+    std::size_t count = 0;
+    while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        if (text.size() + count > MaxPoFileBytes) {
+            tooLarge = true;
+            break;
         }
+        text.append(buffer.data(), count);
+    }
+    const int error = errno;
+    const bool failed = std::ferror(file) != 0;
+    if (!standardInput) {
+        std::fclose(file);
+    }
+    if (failed) {
+        result.Errors.push_back(name + ": cannot read: " + std::strerror(error));
+        result.Unreadable = true;
+        return result;
+    }
+    if (tooLarge) {
+        result.Errors.push_back(name + ": larger than " + std::to_string(MaxPoFileBytes >> 20) +
+                                " MiB, far more than a translation of the 156 records takes; it is not "
+                                "read any further");
+        return result;
+    }
+    return ParsePoText(text, name);
+}
+
+PoReadResult ParsePoText(const std::string& text, const std::string& name) {
+    PoReadResult result;
+    if (const std::string problem = EncodingProblem(text); !problem.empty()) {
+        result.Errors.push_back(name + ": " + problem);
+        return result;
+    }
+    if (const std::size_t line = LineNamingCp1255(text); line != 0) {
+        result.Errors.push_back(name + ":" + std::to_string(line) +
+                                ": the file's charset is CP1255, which gettext's library cannot read; "
+                                "translations are read in UTF-8 (msgconv -t UTF-8 converts it)");
+        return result;
+    }
+    const std::vector<std::size_t> lines = EntryLines(text);
+    if (lines.size() > MaxPoEntries) {
+        result.Errors.push_back(name + ": " + std::to_string(lines.size()) +
+                                " entries, far more than the 156 records of the game; this is another "
+                                "project's file, and it is not read any further");
+        return result;
+    }
+    const LibraryCopy copy(text);
+    if (!copy.Error().empty()) {
+        result.Errors.push_back(name + ": cannot hand the file to gettext's library: " + copy.Error());
+        result.Unreadable = true;
+        return result;
     }
     Collector collector;
+    collector.ReadName = copy.Path();
+    collector.ShownName = name;
     ActiveCollector = &collector;
     po_file_t raw = nullptr;
     if (setjmp(collector.Fatal) == 0) {  // NOLINT(cert-err52-cpp): see Collector
-        raw = po_file_read(path.c_str(), &Handler);
+        raw = po_file_read(copy.Path().c_str(), &Handler);
     } else {
         raw = nullptr;  // what the library had read is lost with its call
     }
@@ -239,12 +409,11 @@ PoReadResult ReadPoFile(const std::string& path) {
     result.Errors = std::move(collector.Messages);
     if (!file || !result.Errors.empty()) {
         if (result.Errors.empty()) {
-            result.Errors.push_back(path + ": cannot be read as a PO file");
+            result.Errors.push_back(name + ": cannot be read as a PO file");
         }
         return result;
     }
 
-    const std::vector<std::size_t> lines = EntryLines(path);
     std::size_t index = 0;
     const char* const* domains = po_file_domains(file.get());
     for (; domains != nullptr && *domains != nullptr; ++domains) {
@@ -270,6 +439,12 @@ PoReadResult ReadPoFile(const std::string& path) {
             entry.Msgstr = entry.Plural ? "" : po_message_msgstr(message);
             entry.Fuzzy = po_message_is_fuzzy(message) != 0;
             entry.CFormat = po_message_is_format(message, "c-format") != 0;
+            if (const po_filepos_t place = po_message_filepos(message, 0); place != nullptr) {
+                entry.Reference = po_filepos_file(place);
+                if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
+                    entry.Reference += ":" + std::to_string(at);
+                }
+            }
             result.Catalog.Entries.push_back(std::move(entry));
         }
     }

@@ -18,7 +18,7 @@ struct PoEntry {
     bool Plural = false;
     // What export writes beside the texts.
     std::string Comment;    // "#." extracted comment
-    std::string Reference;  // "#:" reference, one file position without a line
+    std::string Reference;  // "#:" reference, one file position without a line; read back, the first
     bool CFormat = false;
 };
 
@@ -34,8 +34,22 @@ struct PoReadResult {
     PoCatalog Catalog;
 };
 
-// Reads a PO file. A file the library cannot parse is not Ok, with every message it gave.
+// A translation of the 156 records is far below both; a file above either is another project's, and
+// is refused before the library builds it in memory.
+constexpr std::size_t MaxPoFileBytes = std::size_t{16} << 20;
+constexpr std::size_t MaxPoEntries = 1000;
+
+// The name messages give standard input, read for the path "-".
+constexpr const char* StandardInputName = "<stdin>";
+
+// Reads a PO file once, "-" for standard input (a pipe as well as a file), and parses those bytes.
+// A file the library cannot parse is not Ok, with every message it gave.
 PoReadResult ReadPoFile(const std::string& path);
+
+// Parses the bytes of a PO file; messages name it `name`. Before the library sees them, the bytes are
+// looked over for what it would misread or choke on: a byte order mark, UTF-16, the charset CP1255,
+// more entries than MaxPoEntries.
+PoReadResult ParsePoText(const std::string& text, const std::string& name);
 
 // Writes `catalog` to `path` ("-" for standard output): the error text, or "" on success.
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path);

@@ -63,13 +63,23 @@ struct Directives {
 };
 Directives PrintfDirectives(std::string_view text);
 
+// The length of the printf directive (or "%%") that begins at `p`, all of it: flags, width,
+// precision, length modifier and conversion letter; 0 when no directive begins there.
+std::size_t DirectiveLengthAt(std::string_view text, std::size_t p);
+
 // The layout a command converts with; none converts nothing.
 enum class LayoutChoice { New, Old, None };
 const Layout* LayoutOf(LayoutChoice choice);
 const char* LayoutName(LayoutChoice choice);
 
+// Transliterate over everything but printf directives (in full, "%-5d", "%X") and markers (the
+// notation's and a PO file's own), which stay exactly as they are in both directions.
+std::string TransliterateText(std::string_view text, const Layout& layout, TranslitDirection direction);
+
 // What `export` writes for a record as msgid (game codes as they stand) and as msgstr with
-// --translation (game codes turned into Russian letters by the layout).
+// --translation (game codes turned into Russian letters by the layout). An empty record is "*", the
+// notation's zero byte, which stores as the empty record again: an entry with an empty msgid would
+// be taken for the header by gettext's tools and dropped by editors.
 std::string ExportedOriginal(const TextBlock& block);
 std::string ExportedTranslation(const TextBlock& block, LayoutChoice layout);
 

@@ -3,9 +3,11 @@
 #include "translations.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "block_table.h"
 #include "cp1251.h"
@@ -91,36 +93,162 @@ bool ExportsUnambiguously(const TextBlock& block) {
            std::equal(block.Data.get(), block.Data.get() + block.Size - 1, stored.Data.get());
 }
 
+const char* Ordinal(std::size_t n) {
+    static const std::array<const char*, 4> words = {"1st", "2nd", "3rd"};
+    return n >= 1 && n <= 3 ? words[n - 1] : nullptr;
+}
+
+std::string Place(std::size_t index) {
+    const char* word = Ordinal(index + 1);
+    return word != nullptr ? word : std::to_string(index + 1) + "th";
+}
+
+// Where two sequences first differ, as a line of a report: "%d in the original, none at this place
+// in the translation"; "" when they do not differ.
+std::string FirstDifference(const std::vector<std::string>& original,
+                            const std::vector<std::string>& translated,
+                            const std::vector<std::string>& originalShown,
+                            const std::vector<std::string>& translatedShown) {
+    std::size_t i = 0;
+    while (i < original.size() && i < translated.size() && original[i] == translated[i]) {
+        ++i;
+    }
+    if (i == original.size() && i == translated.size()) {
+        return {};
+    }
+    const auto shown = [i](const std::vector<std::string>& items) {
+        return i < items.size() ? items[i] : std::string("none");
+    };
+    return "the " + Place(i) + " differs from the original's: " + shown(originalShown) +
+           " in the original, " + shown(translatedShown) + " at this place in the translation";
+}
+
+// A name for a character that a translation holds but nobody sees, or "".
+std::string InvisibleName(std::uint8_t byte) {
+    switch (byte) {
+        case 0x07:
+            return "BEL";
+        case 0x08:
+            return "backspace";
+        case 0x09:
+            return "TAB";
+        case 0x0B:
+            return "VT";
+        case 0x0C:
+            return "FF";
+        case 0x1B:
+            return "ESC";
+        case 0x7F:
+            return "DEL";
+        case 0xA0:
+            return "no-break space";
+        case 0xAD:
+            return "soft hyphen";
+        case 0x98:
+            return "U+0098";
+        default:
+            break;
+    }
+    if (byte < 0x20 && byte != 0x0D && byte != 0x0A) {
+        std::array<char, 24> buffer{};
+        std::snprintf(buffer.data(), buffer.size(), "control character %02X", byte);
+        return buffer.data();
+    }
+    return {};
+}
+
+std::string MarkerOf(std::uint8_t byte) {
+    std::array<char, 8> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "<0x%02X>", byte);
+    return buffer.data();
+}
+
+bool IsUtf8WithLetters(const PoCatalog& catalog) {
+    bool beyondAscii = false;
+    for (const PoEntry& entry : catalog.Entries) {
+        for (const std::string* text : {&entry.Msgid, &entry.Msgstr}) {
+            const Cp1251Conversion converted = Utf8ToCp1251(*text);
+            if (!converted.Valid) {
+                return false;
+            }
+            beyondAscii = beyondAscii || std::any_of(text->begin(), text->end(), [](char c) {
+                              return static_cast<std::uint8_t>(c) >= 0x80;
+                          });
+        }
+    }
+    return beyondAscii;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+std::optional<LayoutChoice> LayoutNamed(const std::string& name) {
+    for (const LayoutChoice choice : {LayoutChoice::New, LayoutChoice::Old, LayoutChoice::None}) {
+        if (name == LayoutName(choice)) {
+            return choice;
+        }
+    }
+    return std::nullopt;
+}
+
 class Planner {
 public:
-    Planner(std::span<const TextBlock> blocks, LayoutChoice layout)
-        : Blocks(blocks), Choice(layout), Table(LayoutOf(layout)) {}
+    Planner(std::span<const TextBlock> blocks, LayoutChoice layout, std::string executable)
+        : Blocks(blocks), Choice(layout), Table(LayoutOf(layout)), Exe(std::move(executable)) {
+        Plan.Layout = layout;
+    }
 
     void Entry(const PoEntry& entry) {
         int record = -1;
+        const int byReference = entry.Reference.empty() ? -1 : RecordOfReference(entry.Reference, Blocks);
         if (!entry.Context.has_value()) {
-            Add(entry, -1, Severity::Error,
-                "the entry has no msgctxt; each entry names its record as \"record N\"");
+            if (byReference < 0) {
+                Add(entry, -1, Severity::Error,
+                    "the entry has no msgctxt; each entry names its record as \"record N\"");
+            }
+            // Tools that drop the msgctxt keep the export's reference, which names the place of the record.
+            record = byReference;
         } else if ((record = RecordOfContext(*entry.Context)) < 0 ||
                    static_cast<std::size_t>(record) >= Blocks.size()) {
             Add(entry, -1, Severity::Error,
                 "msgctxt \"" + *entry.Context + R"(" names no record ("record 0" to "record 155"))");
             record = -1;
-        } else if (const auto seen = FirstLine.find(record); seen != FirstLine.end()) {
+        } else if (byReference >= 0 && byReference != record) {
             Add(entry, record, Severity::Error,
-                "record " + std::to_string(record) + " is given twice (first at line " +
-                    std::to_string(seen->second) + ")");
+                "the reference " + entry.Reference + " is the place of record " +
+                    std::to_string(byReference) +
+                    ", not of the record its msgctxt names; export afresh and msgmerge the translation into "
+                    "it");
             return;
-        } else {
+        }
+        if (record >= 0) {
+            if (const auto seen = FirstLine.find(record); seen != FirstLine.end()) {
+                Add(entry, record, Severity::Error,
+                    "record " + std::to_string(record) + " is given twice (first at line " +
+                        std::to_string(seen->second) + ")");
+                return;
+            }
             FirstLine.emplace(record, entry.Line);
         }
         if (entry.Plural) {
             Add(entry, record, Severity::Error, "the entry has plural forms; a record holds one text");
             return;
         }
-        if (record < 0 || entry.Msgstr.empty() || entry.Fuzzy) {
+        if (record < 0) {
             return;
         }
+        if (entry.Msgstr.empty()) {
+            ++Plan.Untranslated;
+            return;
+        }
+        if (entry.Fuzzy) {
+            Plan.Fuzzy.push_back(record);
+            return;
+        }
+        ++Plan.Translations;
         Translation(entry, record);
     }
 
@@ -131,16 +259,34 @@ private:
         Plan.Findings.push_back({entry.Line, record, level, std::move(text)});
     }
 
+    // The game codes a translation stands for, in code page 1251 marker text.
+    std::string GameText(const std::string& text) const {
+        return Table != nullptr ? TransliterateText(text, *Table, TranslitDirection::RusToEng) : text;
+    }
+
     void Translation(const PoEntry& entry, int record) {
         const TextBlock& block = Blocks[static_cast<std::size_t>(record)];
+        const std::string original = ExportedOriginal(block);
         // What export gives for the record as it stands leaves its bytes alone: exporting and
         // importing again changes nothing, also where the notation cannot show the bytes exactly.
-        if (entry.Msgstr == ExportedOriginal(block) ||
+        if (entry.Msgstr == original ||
             (Table != nullptr && entry.Msgstr == ExportedTranslation(block, Choice))) {
             return;
         }
-        const std::size_t findingsBefore = Plan.Findings.size();
         const Cp1251Conversion converted = Utf8ToCp1251(entry.Msgstr);
+        const std::string stored = ExpandPoMarkers(GameText(converted.Text));
+        if (entry.Msgid != original) {
+            // The translation is already in the record (imported before): nothing to write, nothing wrong.
+            if (converted.Valid && converted.Missing.empty() && Stores(block, stored)) {
+                return;
+            }
+            Add(entry, record, Severity::Error,
+                "the msgid is not the record's text in " + Exe +
+                    " (a file made for another version or edition, or an edited msgid); export " + Exe +
+                    " afresh and msgmerge the translation into it");
+            return;
+        }
+        const std::size_t findingsBefore = Plan.Findings.size();
         if (!converted.Valid) {
             Add(entry, record, Severity::Error, "the translation is not valid UTF-8");
         }
@@ -155,12 +301,10 @@ private:
             Add(entry, record, Severity::Error,
                 "the translation holds a line break; the game's line break is written <0x0D><0x0A>");
         }
-        std::string gameText = converted.Text;
+        InvisibleChecks(entry, record, converted.Text);
         if (Table != nullptr) {
             LetterChecks(entry, record, converted.Text);
-            gameText = Transliterate(converted.Text, *Table, TranslitDirection::RusToEng);
         }
-        const std::string stored = ExpandPoMarkers(gameText);
         const std::uint32_t length = EncodedLength(stored);
         const std::uint32_t limit = block.Size - 1;
         if (length > limit) {
@@ -169,8 +313,8 @@ private:
                     std::to_string(length - limit) + " more than the block's maximum length of " +
                     std::to_string(limit));
         }
-        FormatChecks(entry, record);
-        MarkerChecks(entry, record);
+        FormatChecks(entry, record, original);
+        MarkerChecks(entry, record, original);
         if (!ExportsUnambiguously(block)) {
             Add(entry, record, Severity::Warning,
                 "the record holds bytes its text cannot show exactly (0x2A shown as *, or bytes that spell a "
@@ -191,11 +335,34 @@ private:
         }
     }
 
+    // Whether storing `stored` leaves the block's bytes as they are.
+    static bool Stores(const TextBlock& block, const std::string& stored) {
+        TextBlock changed = NewTextBlock(block.Size, block.FileOffset);
+        std::copy_n(block.Data.get(), block.Size, changed.Data.get());
+        StoreBlockText(stored, changed);
+        return std::equal(block.Data.get(), block.Data.get() + block.Size, changed.Data.get());
+    }
+
+    // Characters typed into a translation that nobody sees, stored raw, where a marker says what is meant.
+    void InvisibleChecks(const PoEntry& entry, int record, const std::string& text) {
+        std::vector<std::string> invisible;
+        for (const char c : text) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            if (std::string name = InvisibleName(byte); !name.empty()) {
+                AddOnce(invisible, name + " (" + MarkerOf(byte) + " as a marker)");
+            }
+        }
+        if (!invisible.empty()) {
+            Add(entry, record, Severity::Warning,
+                "the translation holds invisible characters, stored as they are: " + Joined(invisible, ", "));
+        }
+    }
+
     // Russian letters the layout has no code for, and ASCII characters the layout reads as letters.
     void LetterChecks(const PoEntry& entry, int record, const std::string& text) {
         std::vector<std::string> uncoded;
         std::vector<std::string> asLetters;
-        const std::string asGameShowsIt = Transliterate(text, *Table, TranslitDirection::EngToRus);
+        const std::string asGameShowsIt = TransliterateText(text, *Table, TranslitDirection::EngToRus);
         for (std::size_t i = 0; i < text.size(); ++i) {
             const auto byte = static_cast<std::uint8_t>(text[i]);
             if (byte < 0x80) {
@@ -224,26 +391,25 @@ private:
         }
     }
 
-    void FormatChecks(const PoEntry& entry, int record) {
-        const Directives original = PrintfDirectives(entry.Msgid);
+    void FormatChecks(const PoEntry& entry, int record, const std::string& originalText) {
+        const Directives original = PrintfDirectives(originalText);
         const Directives translated = PrintfDirectives(entry.Msgstr);
-        if (original.Kinds != translated.Kinds) {
-            Add(entry, record, Severity::Error,
-                "the printf directives differ from the original's: " + Joined(original.Texts, " ") +
-                    " in the original, " + Joined(translated.Texts, " ") + " in the translation");
+        if (const std::string difference =
+                FirstDifference(original.Kinds, translated.Kinds, original.Texts, translated.Texts);
+            !difference.empty()) {
+            Add(entry, record, Severity::Error, "printf directives: " + difference);
         } else if (!original.Kinds.empty() && original.WholeFormat && !translated.WholeFormat) {
             Add(entry, record, Severity::Error,
                 "the translation holds a '%' that begins no printf directive (a percent sign is written %%)");
         }
     }
 
-    void MarkerChecks(const PoEntry& entry, int record) {
-        const std::vector<std::string> original = StructureMarkers(entry.Msgid);
+    void MarkerChecks(const PoEntry& entry, int record, const std::string& originalText) {
+        const std::vector<std::string> original = StructureMarkers(originalText);
         const std::vector<std::string> translated = StructureMarkers(entry.Msgstr);
-        if (original != translated) {
-            Add(entry, record, Severity::Warning,
-                "the parameter and line markers differ from the original's: " + Joined(original, " ") +
-                    " in the original, " + Joined(translated, " ") + " in the translation");
+        if (const std::string difference = FirstDifference(original, translated, original, translated);
+            !difference.empty()) {
+            Add(entry, record, Severity::Warning, "parameter and line markers: " + difference);
         }
         for (const std::string& text : FalseMarkers(entry.Msgstr)) {
             Add(entry, record, Severity::Warning,
@@ -255,8 +421,61 @@ private:
     std::span<const TextBlock> Blocks;
     LayoutChoice Choice;
     const Layout* Table;
+    std::string Exe;
     std::map<int, std::size_t> FirstLine;
 };
+
+// The header's own errors, each of which makes every entry's check meaningless: "" when there is none.
+struct HeaderVerdict {
+    std::string Error;
+    LayoutChoice Layout = LayoutChoice::New;
+};
+
+HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) {
+    HeaderVerdict verdict;
+    std::string charset = HeaderField(catalog.Header, "Content-Type");
+    const std::size_t at = charset.find("charset=");
+    charset = at == std::string::npos ? "" : charset.substr(at + 8);
+    charset = charset.substr(0, charset.find_first_of(" ;\t"));
+    // "CHARSET" is what a template leaves for the translator to fill in; its strings are read as UTF-8.
+    if (const std::string lower = Lower(charset); !lower.empty() && lower != "utf-8" && lower != "charset") {
+        verdict.Error = IsUtf8WithLetters(catalog)
+                            ? "the header names charset=" + charset +
+                                  ", but the text is UTF-8: change the charset in the header's Content-Type "
+                                  "to UTF-8 (msgconv would convert the UTF-8 text a second time)"
+                            : "the file's charset is " + charset +
+                                  "; translations are read in UTF-8 (msgconv -t UTF-8 converts it)";
+        return verdict;
+    }
+    const std::string edition = HeaderField(catalog.Header, "X-Glyphary-Edition");
+    if (context.Edition.has_value() && !edition.empty()) {
+        const bool acd = *context.Edition == GameEdition::EditionAcd;
+        const char* other = acd ? "A.EXE" : "ACD.EXE";
+        if (edition == other) {
+            verdict.Error = "the file was exported from " + edition + " (X-Glyphary-Edition), but " +
+                            context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE") + "; export " +
+                            context.Executable +
+                            " afresh and msgmerge the translation into it, or give --edition " +
+                            (acd ? "a" : "acd") + " if it is that edition";
+            return verdict;
+        }
+    }
+    const std::string layout = HeaderField(catalog.Header, "X-Glyphary-Layout");
+    std::optional<LayoutChoice> recorded;
+    if (!layout.empty() && !(recorded = LayoutNamed(layout)).has_value()) {
+        verdict.Error = "X-Glyphary-Layout: " + layout + " names no layout (new, old or none)";
+        return verdict;
+    }
+    if (recorded.has_value() && context.Layout.has_value() && *recorded != *context.Layout) {
+        verdict.Error = std::string("the translations were written in the ") + LayoutName(*recorded) +
+                        " layout (X-Glyphary-Layout: " + layout + "), but --layout " +
+                        LayoutName(*context.Layout) + " was given; leave --layout out or give --layout " +
+                        LayoutName(*recorded);
+        return verdict;
+    }
+    verdict.Layout = context.Layout.value_or(recorded.value_or(LayoutChoice::New));
+    return verdict;
+}
 
 }  // namespace
 
@@ -290,26 +509,80 @@ int RecordOfContext(const std::string& context) {
     return static_cast<std::size_t>(value) < BlockRowCount ? value : -1;
 }
 
-ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, LayoutChoice layout) {
-    Planner planner(blocks, layout);
-    std::string charset = HeaderField(catalog.Header, "Content-Type");
-    const std::size_t at = charset.find("charset=");
-    charset = at == std::string::npos ? "" : charset.substr(at + 8);
-    std::string lower = charset;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    if (!lower.empty() && lower != "utf-8" && lower != "charset") {
-        planner.Plan.Findings.push_back(
-            {1, -1, Severity::Error,
-             "the file's charset is " + charset +
-                 "; translations are read in UTF-8 (msgconv -t UTF-8 converts it)"});
+ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks,
+                      const PlanContext& context) {
+    const HeaderVerdict header = CheckHeader(catalog, context);
+    Planner planner(blocks, header.Layout, context.Executable);
+    if (!header.Error.empty()) {
+        planner.Plan.Findings.push_back({1, -1, Severity::Error, header.Error});
+        return std::move(planner.Plan);
     }
     for (const PoEntry& entry : catalog.Entries) {
         planner.Entry(entry);
     }
-    std::sort(planner.Plan.Changes.begin(), planner.Plan.Changes.end(),
+    ImportPlan& plan = planner.Plan;
+    if (plan.Translations == 0 && plan.Errors() == 0) {
+        std::vector<std::string> leftOut;
+        if (!plan.Fuzzy.empty()) {
+            leftOut.push_back(std::to_string(plan.Fuzzy.size()) + " fuzzy");
+        }
+        if (plan.Untranslated > 0) {
+            leftOut.push_back(std::to_string(plan.Untranslated) + " untranslated");
+        }
+        plan.Findings.push_back({0, -1, Severity::Error,
+                                 "the file holds no translation to import (" +
+                                     (leftOut.empty() ? std::string("no entries")
+                                                      : Joined(leftOut, " and ") + " entries left out") +
+                                     ")"});
+    }
+    std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });
     return std::move(planner.Plan);
+}
+
+ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, LayoutChoice layout) {
+    PlanContext context;
+    context.Layout = layout;
+    return PlanImport(catalog, blocks, context);
+}
+
+int RecordOfReference(const std::string& reference, std::span<const TextBlock> blocks) {
+    const std::size_t colon = reference.rfind(':');
+    if (colon == std::string::npos || reference.compare(colon + 1, 2, "0x") != 0 ||
+        reference.size() - colon > 11 || reference.size() - colon < 4) {
+        return -1;
+    }
+    std::uint32_t offset = 0;
+    for (std::size_t i = colon + 3; i < reference.size(); ++i) {
+        const char c = reference[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) {
+            return -1;
+        }
+        offset = offset * 16 + static_cast<std::uint32_t>(digit);
+    }
+    for (std::size_t row = 0; row < blocks.size(); ++row) {
+        if (blocks[row].FileOffset == offset) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
+std::string RecordRanges(const std::vector<int>& records) {
+    std::string out;
+    for (std::size_t i = 0; i < records.size();) {
+        std::size_t j = i;
+        while (j + 1 < records.size() && records[j + 1] == records[j] + 1) {
+            ++j;
+        }
+        out += (out.empty() ? "" : ", ") + std::to_string(records[i]);
+        if (j > i) {
+            out += "-" + std::to_string(records[j]);
+        }
+        i = j + 1;
+    }
+    return out;
 }
 
 std::string FormatFinding(const std::string& poPath, const Finding& finding) {

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "block_table.h"
 #include "po_file.h"
 #include "po_text.h"
 #include "text_block.h"
@@ -29,18 +31,41 @@ struct RecordChange {
 };
 
 struct ImportPlan {
-    std::vector<Finding> Findings;      // in the order of the entries
-    std::vector<RecordChange> Changes;  // ascending by record
+    std::vector<Finding> Findings;            // the file's own first, then in the order of the entries
+    std::vector<RecordChange> Changes;        // ascending by record
+    LayoutChoice Layout = LayoutChoice::New;  // what the translations were read by
+    std::vector<int> Fuzzy;                   // records of fuzzy translations, left out
+    std::size_t Untranslated = 0;             // entries with an empty msgstr, left out
+    std::size_t Translations = 0;             // entries with a translation to check
     std::size_t Errors() const;
     std::size_t Warnings() const;
 };
 
+// What the plan checks the file against besides the blocks.
+struct PlanContext {
+    // The layout asked for; without one, the X-Glyphary-Layout of the file's header, else new.
+    std::optional<LayoutChoice> Layout;
+    // The edition the executable is read as; the header's X-Glyphary-Edition must not name the other.
+    std::optional<GameEdition> Edition;
+    std::string Executable = "the executable";  // as messages name it
+};
+
 // Checks every entry of `catalog` against `blocks` (the 156 blocks as they stand) and works out the
-// bytes of every record a translation changes. Nothing is changed; the plan holds what would be.
+// bytes of every record a translation changes. Every check compares with the record's own text, and
+// an entry whose msgid is not that text is an error. Nothing is changed; the plan holds what would be.
+ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks,
+                      const PlanContext& context);
 ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, LayoutChoice layout);
+
+// The record whose block lies at the offset of an export's reference ("A.EXE:0x3D2E6", whatever the
+// file name), or -1.
+int RecordOfReference(const std::string& reference, std::span<const TextBlock> blocks);
 
 // The record number that `context` names ("record 0" to "record 155"), or -1.
 int RecordOfContext(const std::string& context);
+
+// "0-3, 7, 9-12".
+std::string RecordRanges(const std::vector<int>& records);
 
 // "FILE:LINE: record N: error: text", one line.
 std::string FormatFinding(const std::string& poPath, const Finding& finding);

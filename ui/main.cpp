@@ -3,6 +3,9 @@
 #include "main.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -65,6 +68,18 @@ const std::string LineZeroEndedAfter = Ansi(u" блоков из 156; возмо
 const std::string LineBackupMade = Ansi(u"Резервная копия: ");
 const std::string LineBackupFailed = Ansi(u"Резервная копия не создана: ");
 const std::string LineBackupGoesOn = Ansi(u"; сохранение продолжается.");
+const std::string LineBackupExisting = Ansi(u"Резервная копия уже есть: ");
+const std::string LineBackupNotNew = Ansi(u"; новая не создаётся.");
+const std::string LineBackupNoRoom = Ansi(u"Ошибка сохранения: резервная копия не создана: ");
+const std::string LineBackupDeclined = Ansi(u"Сохранение отменено: резервная копия не создана: ");
+const std::string LineSaveOutOfMemory = Ansi(u"Ошибка сохранения: недостаточно памяти; ничего не записано.");
+const std::string LineNotRead = Ansi(u"Не прочитаны записи ");
+const std::string LineNotReadKept = Ansi(u"; сохранение их не запишет, в файле они останутся как есть.");
+const std::string LineUnreadKept = Ansi(u"Не записаны записи ");
+const std::string LineUnreadKeptWhy =
+    Ansi(u": они не были прочитаны при подключении и остаются в файле как есть.");
+const std::string LineRestored = Ansi(u". Записанное возвращено как было; ничего не записано.");
+const std::string LinePartlyWritten = Ansi(u"записаны частично ");
 const std::string LineNothingWritten = Ansi(u"; ничего не записано.");
 const std::string LineFileGone = Ansi(
     u"Ошибка сохранения: файл удалён или переименован после подключения; ничего не "
@@ -79,8 +94,12 @@ const std::string LineAnd = Ansi(u" и ");
 const std::string LineShortened = Ansi(u"укоротила файл");
 const std::string LineCheckFailed = Ansi(u"Ошибка сохранения: файл не прочитать для проверки: ");
 const std::string LinePreflightFailed = Ansi(u"Ошибка сохранения: файл не вместит все блоки: ");
-const std::string LineWrittenRecords = Ansi(u". Записаны записи ");
-const std::string LineNotWrittenRecords = Ansi(u", не записаны ");
+const std::string LineWrittenRecords = Ansi(u"записаны записи ");
+const std::string LineNotWrittenRecords = Ansi(u"не записаны ");
+// The same words at the start of a sentence.
+const std::map<std::string, std::string> LineFirst = {{LineWrittenRecords, Ansi(u"Записаны записи ")},
+                                                      {LinePartlyWritten, Ansi(u"Записаны частично ")},
+                                                      {LineNotWrittenRecords, Ansi(u"Не записаны ")}};
 const std::string LineNoneWritten = Ansi(u". Ни одна запись не записана.");
 const std::string LineSyncFailed = Ansi(u"Ошибка сохранения на диск: ");
 const std::string LineSyncWritten =
@@ -94,6 +113,9 @@ const QString QuestionChanged = QStringLiteral(
     "Перезаписать её изменения?");
 const QString QuestionChangedRecords = QStringLiteral("изменены записи ");
 const QString QuestionShortened = QStringLiteral("файл стал короче");
+const QString QuestionWithoutBackup = QStringLiteral(
+    "Резервная копия «%1» не создана: %2.\n\n"
+    "Сохранить без резервной копии?");
 
 // The system's reasons and the paths it gives come in the locale's encoding.
 std::string Reason(const std::string& systemText) {
@@ -167,6 +189,11 @@ public:
             changes << QuestionShortened;
         }
         return Asker.AskYesNo(Caption(), QuestionChanged.arg(Path, changes.join(QStringLiteral(", "))));
+    }
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override {
+        return Asker.AskYesNo(
+            Caption(), QuestionWithoutBackup.arg(QFile::decodeName(QByteArray::fromStdString(backupPath)),
+                                                 QString::fromLocal8Bit(reason)));
     }
 
 private:
@@ -389,6 +416,9 @@ void TForm1::ConnectToGameFile() {
     if (!result.ReadError.empty()) {
         Log->AddLine(LineReadFailed + Reason(result.ReadError));
     }
+    if (!result.UnreadRecords.empty()) {
+        Log->AddLine(LineNotRead + RecordRuns(result.UnreadRecords) + LineNotReadKept);
+    }
     if (result.ShortRecords > 0) {
         Log->AddLine(LineShortRecords + std::to_string(result.ShortRecords));
     }
@@ -466,8 +496,17 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
     if (!saved.BackupPath.empty()) {
         Log->AddLine(LineBackupMade + Reason(saved.BackupPath));
     }
-    if (!saved.BackupError.empty()) {
+    if (!saved.BackupExisting.empty()) {
+        Log->AddLine(LineBackupExisting + Reason(saved.BackupExisting) + LineBackupNotNew);
+    }
+    const bool wentOn =
+        saved.Failure != SaveFailure::BackupNoRoom && saved.Failure != SaveFailure::BackupDeclined;
+    if (!saved.BackupError.empty() && wentOn) {
         Log->AddLine(LineBackupFailed + Reason(saved.BackupError) + LineBackupGoesOn);
+    }
+    if (!saved.UnreadRecords.empty() &&
+        (saved.Ok || saved.Failure == SaveFailure::Write || saved.Failure == SaveFailure::Sync)) {
+        Log->AddLine(LineUnreadKept + RecordRuns(saved.UnreadRecords) + LineUnreadKeptWhy);
     }
     Log->AddLine(saved.Ok ? LineSaved : SaveFailureLine(saved));
 }
@@ -492,20 +531,43 @@ std::string TForm1::SaveFailureLine(const SaveResult& saved) const {
             return LineCheckFailed + Reason(saved.Error) + LineNothingWritten;
         case SaveFailure::Preflight:
             return LinePreflightFailed + Reason(saved.Error) + LineNothingWritten;
+        case SaveFailure::BackupNoRoom:
+            return LineBackupNoRoom + Reason(saved.Error) + LineNothingWritten;
+        case SaveFailure::BackupDeclined:
+            return LineBackupDeclined + Reason(saved.Error) + LineNothingWritten;
+        case SaveFailure::OutOfMemory:
+            return LineSaveOutOfMemory;
         case SaveFailure::Write: {
             std::string line =
                 LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " + Reason(saved.Error);
+            if (saved.Restored) {
+                return line + LineRestored;
+            }
+            if (saved.WrittenRecords.empty() && saved.PartlyWrittenRecords.empty()) {
+                return line + LineNoneWritten;
+            }
             std::vector<int> notWritten;
             for (int record = 0; record < Connection.BlockCount(); ++record) {
-                if (!std::binary_search(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), record)) {
+                if (!std::binary_search(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), record) &&
+                    !std::binary_search(saved.PartlyWrittenRecords.begin(), saved.PartlyWrittenRecords.end(),
+                                        record)) {
                     notWritten.push_back(record);
                 }
             }
-            if (saved.WrittenRecords.empty()) {
-                return line + LineNoneWritten;
+            // "Записаны записи №0-1, записаны частично №2, не записаны №3-155.": the first part
+            // begins the sentence.
+            const std::array<std::pair<const std::vector<int>*, const std::string*>, 3> parts = {
+                {{&saved.WrittenRecords, &LineWrittenRecords},
+                 {&saved.PartlyWrittenRecords, &LinePartlyWritten},
+                 {&notWritten, &LineNotWrittenRecords}}};
+            bool first = true;
+            for (const auto& [records, words] : parts) {
+                if (!records->empty()) {
+                    line += (first ? ". " + LineFirst.at(*words) : ", " + *words) + RecordRuns(*records);
+                    first = false;
+                }
             }
-            return line + LineWrittenRecords + RecordRuns(saved.WrittenRecords) + LineNotWrittenRecords +
-                   RecordRuns(notWritten) + ".";
+            return line + ".";
         }
         case SaveFailure::Sync:
             return LineSyncFailed + Reason(saved.Error) + LineSyncWritten;

@@ -42,55 +42,52 @@ std::string Entry(int record, const std::string& msgid, const std::string& msgst
 }
 
 const std::string Clean = "glyphary-cli: 0 errors, 0 warnings; 0 records would change\n";
+const std::string Refused = "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n";
 
 std::vector<CheckCase> Cases() {
     return {
         {"Overflow",
-         PoFile({Entry(155, "x", "Очень длинный перевод")}),
+         PoFile({Entry(155, OriginalText(155), "Очень длинный перевод")}),
          {},
          "t.po:5: record 155: error: the translation takes 21 bytes, 1 more than the block's maximum length "
          "of "
-         "20\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "20\n" +
+             Refused,
          1},
         {"FitsExactly",
-         PoFile({Entry(155, "x", "Ровно двадцать байт!")}),
+         PoFile({Entry(155, OriginalText(155), "Ровно двадцать байт!")}),
          {},
          "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
          0},
         {"NoCodePageByte",
-         PoFile({Entry(1, "x", "Привет ☺")}),
+         PoFile({Entry(1, OriginalText(1), "Привет ☺")}),
          {},
-         "t.po:5: record 1: error: no code page 1251 byte for '☺' (U+263A)\n"
-         "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:5: record 1: error: no code page 1251 byte for '☺' (U+263A)\n" + Refused,
          1},
         {"NoLayoutCode",
-         PoFile({Entry(1, "x", "Ёлка")}),
+         PoFile({Entry(1, OriginalText(1), "Ёлка")}),
          {},
-         "t.po:5: record 1: error: no code in the new layout for 'Ё'\n"
-         "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:5: record 1: error: no code in the new layout for 'Ё'\n" + Refused,
          1},
         {"NoLayoutCodeIsFineWithoutLayout",
-         PoFile({Entry(1, "x", "Ёлка")}),
+         PoFile({Entry(1, OriginalText(1), "Ёлка")}),
          {"--layout", "none"},
          "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
          0},
         {"ContextNamesNoRecord",
          PoFile({Entry(156, "x", "y")}),
          {},
-         "t.po:5: error: msgctxt \"record 156\" names no record (\"record 0\" to \"record 155\")\n"
-         "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:5: error: msgctxt \"record 156\" names no record (\"record 0\" to \"record 155\")\n" + Refused,
          1},
         {"NoContext",
          PoFile({"msgid \"x\"\nmsgstr \"y\""}),
          {},
-         "t.po:5: error: the entry has no msgctxt; each entry names its record as \"record N\"\n"
-         "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:5: error: the entry has no msgctxt; each entry names its record as \"record N\"\n" + Refused,
          1},
         {"RecordTwice",
-         PoFile({Entry(3, "x", ""), Entry(3, "y", "")}),
+         PoFile({Entry(3, OriginalText(3), ""), Entry(3, "y", "")}),
          {},
-         "t.po:9: record 3: error: record 3 is given twice (first at line 5)\n"
-         "glyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:9: record 3: error: record 3 is given twice (first at line 5)\n" + Refused,
          1},
         {"DoesNotParse",
          PoFile({"msgctxt \"record 1\"\nmsgid \"x\nmsgstr \"y\""}),
@@ -100,54 +97,59 @@ std::vector<CheckCase> Cases() {
         {"DirectivesReordered",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %s золота в %d")}),
          {},
-         "t.po:5: record 10: error: the printf directives differ from the original's: %d %s in the original, "
-         "%s %d in the translation\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:5: record 10: error: printf directives: the 1st differs from the original's: %d in the "
+         "original, "
+         "%s at this place in the translation\n" +
+             Refused,
          1},
         {"DirectiveLost",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %5d золота")}),
          {},
-         "t.po:5: record 10: error: the printf directives differ from the original's: %d %s in the original, "
-         "%5d in the translation\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "t.po:5: record 10: error: printf directives: the 2nd differs from the original's: %s in the "
+         "original, "
+         "none at this place in the translation\n" +
+             Refused,
          1},
         {"StrayPercent",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %d золота в %s, % больше")}),
          {},
          "t.po:5: record 10: error: the translation holds a '%' that begins no printf directive (a percent "
          "sign "
-         "is written %%)\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "is written %%)\n" +
+             Refused,
          1},
         {"RawLineBreak",
-         PoFile({Entry(1, "x", "Привет\\nмир")}),
+         PoFile({Entry(1, OriginalText(1), "Привет\\nмир")}),
          {},
          "t.po:5: record 1: error: the translation holds a line break; the game's line break is written "
-         "<0x0D><0x0A>\nglyphary-cli: 1 error, 0 warnings; 0 records would change\n",
+         "<0x0D><0x0A>\n" +
+             Refused,
          1},
         {"MarkersDiffer",
          PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}),
          {},
-         "t.po:5: record 11: warning: the parameter and line markers differ from the original's: <0xFA=3> "
-         "<0x0D> <0x0A> in the original, <0x0D> <0x0A> in the translation\n"
+         "t.po:5: record 11: warning: parameter and line markers: the 1st differs from the original's: "
+         "<0xFA=3> in the original, <0x0D> at this place in the translation\n"
          "glyphary-cli: 0 errors, 1 warning; 1 record would change\n",
          0},
         {"MarkersDifferStrict",
          PoFile({Entry(11, "Ndjq <0xFA=3><0x0D><0x0A>Ghbdtn", "Твой <0x0D><0x0A>Привет")}),
          {"--strict"},
-         "t.po:5: record 11: error: the parameter and line markers differ from the original's: <0xFA=3> "
-         "<0x0D> <0x0A> in the original, <0x0D> <0x0A> in the translation\n"
-         "glyphary-cli: 0 errors, 1 warning (warnings fail with --strict); 1 record would change\n",
+         "t.po:5: record 11: error: parameter and line markers: the 1st differs from the original's: "
+         "<0xFA=3> in the original, <0x0D> at this place in the translation\n"
+         "glyphary-cli: 0 errors, 1 warning (warnings fail with --strict); an import would write nothing\n",
          1},
         {"AsciiShowsAsLetters",
-         PoFile({Entry(1, "x", "Привет 3D, %d")}),
+         PoFile({Entry(1, OriginalText(1), "Привет 3D, %d")}),
          {},
          "t.po:5: record 1: warning: ASCII characters that the new layout uses as letter codes show as "
-         "letters "
-         "in the game: '3' as З, 'D' as В\n"
-         "t.po:5: record 1: error: the printf directives differ from the original's: none in the original, "
-         "%d "
-         "in the translation\nglyphary-cli: 1 error, 1 warning; 0 records would change\n",
+         "letters in the game: '3' as З, 'D' as В\n"
+         "t.po:5: record 1: error: printf directives: the 1st differs from the original's: none in the "
+         "original, %d at this place in the translation\n"
+         "glyphary-cli: 1 error, 1 warning; an import would write nothing\n",
          1},
         {"LooksLikeAMarker",
-         PoFile({Entry(1, "x", "Привет <0x0d><0xFA=300><0x0D")}),
+         PoFile({Entry(1, OriginalText(1), "Привет <0x0d><0xFA=300><0x0D")}),
          {},
          "t.po:5: record 1: warning: '<0x0d>' looks like a marker but is none; it is stored as 6 plain "
          "characters\n"
@@ -165,10 +167,13 @@ std::vector<CheckCase> Cases() {
          "glyphary-cli: 0 errors, 1 warning; 1 record would change\n",
          0},
         {"FuzzyAndEmptyAreSkipped",
-         PoFile({"#, fuzzy\n" + Entry(155, "x", "Очень длинный перевод"), Entry(154, "x", "")}),
+         PoFile({"#, fuzzy\n" + Entry(155, OriginalText(155), "Очень длинный перевод"),
+                 Entry(154, OriginalText(154), "")}),
          {},
-         Clean,
-         0},
+         "t.po: error: the file holds no translation to import (1 fuzzy and 1 untranslated entries left "
+         "out)\n" +
+             Refused,
+         1},
         {"ExportedTextChangesNothing",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "E dfc %d ujkjd b %s")}),
          {},
@@ -176,25 +181,24 @@ std::vector<CheckCase> Cases() {
          0},
         {"NotUtf8",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1251\\n\"\n\n" +
-             Entry(1, "x", "\xCF\xF0\xE8"),
+             Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
          "t.po:1: error: the file's charset is CP1251; translations are read in UTF-8 (msgconv -t UTF-8 "
-         "converts "
-         "it)\nt.po:4: record 1: error: the translation is not valid UTF-8\n"
-         "glyphary-cli: 2 errors, 0 warnings; 0 records would change\n",
+         "converts it)\n" +
+             Refused,
          1},
         // gettext's library aborts on these letters read through glibc's CP1255 converter, so that
         // charset is refused before the library reads the file, however the header spells it.
         {"Cp1255Refused",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\n\"\n\n" +
-             Entry(1, "x", "\xCF\xF0\xE8"),
+             Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
          "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
          "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
          1},
         {"Cp1255SplitAndEscaped",
          "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=c\"\n\"p1\\0625\\x35\\n\"\n\n" +
-             Entry(1, "x", "\xCF\xF0\xE8"),
+             Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
          "t.po:3: the file's charset is CP1255, which gettext's library cannot read; translations are read "
          "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
@@ -202,7 +206,7 @@ std::vector<CheckCase> Cases() {
         // An escape the library does not know is dropped, so the name it reads ends right there.
         {"Cp1255BeforeAnUnknownEscape",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\q\"\n\n" +
-             Entry(1, "x", "\xCF\xF0\xE8"),
+             Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
          "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
          "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
@@ -210,7 +214,7 @@ std::vector<CheckCase> Cases() {
         // A hex escape takes every digit that follows; the library keeps the last byte of them, 'C'.
         {"Cp1255InALongHexEscape",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=\\x" + std::string(30, '3') +
-             "43P1255\\n\"\n\n" + Entry(1, "x", "\xCF\xF0\xE8"),
+             "43P1255\\n\"\n\n" + Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
          "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
          "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",

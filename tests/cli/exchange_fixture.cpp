@@ -42,6 +42,11 @@ Bytes RecordBytes(std::size_t row) {
     return bytes;
 }
 
+std::string OriginalText(std::size_t row) {
+    const Bytes bytes = RecordBytes(row);
+    return {bytes.begin(), bytes.end()};
+}
+
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts) {
     std::vector<Bytes> blocks;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
@@ -83,8 +88,11 @@ std::string Workspace::ReadText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::string command = "cd " + Quoted(folder) + " && " + Quoted(GLYPHARY_CLI_PATH);
+namespace {
+
+Outcome RunCommand(const std::string& folder, const std::string& before,
+                   const std::vector<std::string>& arguments) {
+    std::string command = "cd " + Quoted(folder) + " && " + before + Quoted(GLYPHARY_CLI_PATH);
     for (const std::string& argument : arguments) {
         command += " " + Quoted(argument);
     }
@@ -102,6 +110,19 @@ Outcome RunCli(const std::string& folder, const std::vector<std::string>& argume
     const int status = ::pclose(pipe);
     outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+}  // namespace
+
+Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments) {
+    return RunCommand(folder, "", arguments);
+}
+
+Outcome RunCliWithInput(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& input) {
+    const std::string file = (std::filesystem::path(folder) / ".standard-input").string();
+    testkit::WriteFile(file, Bytes(input.begin(), input.end()));
+    return RunCommand(folder, "cat " + Quoted(file) + " | ", arguments);
 }
 
 std::string PoFile(const std::vector<std::string>& entries) {

@@ -19,6 +19,9 @@ using testkit::Bytes;
 // about nine tenths of the block, zeros after it. Every byte shows unambiguously.
 Bytes RecordBytes(std::size_t row);
 
+// RecordBytes(row) as the text export writes for it (msgid): the same characters.
+std::string OriginalText(std::size_t row);
+
 // A whole executable of `edition`: every block holds `texts[row]` (or RecordBytes(row)) followed by
 // zeros up to its Size; the kit's Sentinel everywhere else, also for a stretch after the last block.
 Bytes GameImage(GameEdition edition, const std::map<std::size_t, Bytes>& texts = {});
@@ -46,6 +49,10 @@ struct Outcome {
 
 // Runs glyphary-cli with `arguments` (each quoted for the shell) in `folder`.
 Outcome RunCli(const std::string& folder, const std::vector<std::string>& arguments);
+
+// Runs glyphary-cli as RunCli does, with `input` coming through a pipe on its standard input.
+Outcome RunCliWithInput(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& input);
 
 // A PO file with the export's header and the given entries, each a block of lines without the
 // final blank line.

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +21,18 @@
 
 #include "exchange_fixture.h"
 #include "executable.h"
+#include "immutable_file.h"
 
 namespace glyphary {
 namespace {
 
-std::string Entry(int record, const std::string& msgstr, const std::string& msgid = "x") {
+std::string Entry(int record, const std::string& msgstr, const std::string& msgid) {
     return "msgctxt \"record " + std::to_string(record) + "\"\nmsgid \"" + msgid + "\"\nmsgstr \"" + msgstr +
            "\"";
+}
+
+std::string Entry(int record, const std::string& msgstr) {
+    return Entry(record, msgstr, OriginalText(static_cast<std::size_t>(record)));
 }
 
 std::size_t Lines(const std::string& text) {
@@ -47,9 +56,9 @@ TEST(ImportTest, AnOverflowingRecordWritesNothingAndIsNamed) {
 
 TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     const Workspace work;
-    const Bytes image = GameImage(GameEdition::EditionA);
+    const Bytes image = GameImage(GameEdition::EditionA, {{155, {'F', 'f', ' ', 0xFA, 12}}});
     const std::string exe = work.Write("A.EXE", image);
-    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "<0xFA=12>")}));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет, Мир!"), Entry(155, "Хлеб <0xFA=12>", "Ff <0xFA=12>")}));
 
     const Outcome dry = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--dry-run"});
     EXPECT_EQ(dry.Status, 0);
@@ -68,23 +77,123 @@ TEST(ImportTest, WritesOnlyTheTranslatedBlocksInGameCodes) {
     EXPECT_EQ(Workspace::Read(exe), expected);
 }
 
+// The file opened for update with a write lock over all of it, of one of the two kinds the window
+// takes: the descriptor, or -1.
+int HoldForEditing(const std::string& path, bool wholeFileLock = false) {
+    const int held = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool locked = held >= 0 && (wholeFileLock ? ::flock(held, LOCK_EX | LOCK_NB) == 0
+                                                    : ::fcntl(held, F_OFD_SETLK, &lock) == 0);
+    if (held >= 0 && !locked) {
+        ::close(held);
+        return -1;
+    }
+    return held;
+}
+
 TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     const Workspace work;
     const Bytes image = GameImage(GameEdition::EditionA);
     const std::string exe = work.Write("A.EXE", image);
     work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
-    const int held = ::open(exe.c_str(), O_RDWR);
+    const int held = HoldForEditing(exe);
     ASSERT_GE(held, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
 
     const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
     ::close(held);
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
     EXPECT_EQ(Workspace::Read(exe), image);
+}
+
+TEST(ReadOnlyTest, ReadingCommandsReadAFileThatAnotherProgramHoldsForEditing) {
+    const Workspace work;
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    const std::string warning =
+        "glyphary-cli: warning: A.EXE: another program holds the file for editing; what is read is the "
+        "file as last saved, without that program's unsaved changes\n";
+    for (const bool wholeFileLock : {false, true}) {
+        const int held = HoldForEditing(exe, wholeFileLock);
+        ASSERT_GE(held, 0);
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"list", "A.EXE"}, {"export", "A.EXE", "-o", "a.po"}, {"check", "A.EXE", "ru.po"}}) {
+            const Outcome outcome = RunCli(work.PathOf(""), command);
+            EXPECT_EQ(outcome.Status, 0) << command[0] << outcome.Output;
+            EXPECT_EQ(outcome.Output.substr(0, warning.size()), warning) << command[0];
+        }
+        ::close(held);
+    }
+    const Outcome unlocked = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
+    EXPECT_EQ(unlocked.Output.find("warning:"), std::string::npos) << unlocked.Output;
+}
+
+// A file size limit between the end of the blocks and the end of the file: the blocks fit, their
+// backup does not. The program must not be killed by the limit's signal half-way through the copy.
+TEST(BackupTest, AFileSizeLimitBelowTheFilesLengthWritesNothing) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit lowered = old;
+    lowered.rlim_cur = image.size() - 16;
+    // As a shell leaves it: the signal of the limit ends the program unless the program says otherwise.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Output,
+              "glyphary-cli: A.EXE: cannot make the backup A.EXE.bak: File too large; nothing written\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+    EXPECT_FALSE(std::ifstream(work.PathOf("A.EXE.bak")).good());
+}
+
+TEST(BackupTest, ABackupThatCannotBeMadeStopsTheImportUnlessNoneIsWanted) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    Outcome refused;
+    Outcome written;
+    {
+        // A folder no one may add a file to, not even root; the file in it can still be written.
+        const testkit::ImmutableFile folder(work.PathOf(""));
+        if (!folder.Holds()) {
+            GTEST_SKIP() << "the immutable attribute cannot be set here";
+        }
+        refused = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+        EXPECT_EQ(Workspace::Read(exe), image);
+        written = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--no-backup"});
+    }
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_EQ(
+        refused.Output,
+        "glyphary-cli: A.EXE: cannot make the backup A.EXE.bak: Operation not permitted; nothing written "
+        "(--no-backup writes without one)\n");
+    EXPECT_EQ(written.Status, 0) << written.Output;
+    EXPECT_EQ(written.Output, "glyphary-cli: 1 record written into A.EXE\n");
+    EXPECT_NE(Workspace::Read(exe), image);
+}
+
+TEST(BackupTest, AnExistingBackupIsKeptAndSaidSo) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    const Bytes older = {'o', 'l', 'd'};
+    work.Write("A.EXE.bak", older);
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+    const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Output,
+              "glyphary-cli: warning: A.EXE.bak exists already; no new backup is made\n"
+              "glyphary-cli: 1 record written into A.EXE\n");
+    EXPECT_EQ(Workspace::Read(work.PathOf("A.EXE.bak")), older);
 }
 
 TEST(ExecutableTest, AFileChangedAfterReadingIsNotOverwritten) {
@@ -144,7 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
         UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
         UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
-        UsageCase{"UnknownCommand", {"translate", "A.EXE"}, 2, "A subcommand is required"},
+        UsageCase{"UnknownCommand",
+                  {"exprot", "A.EXE"},
+                  2,
+                  "glyphary-cli: unknown command 'exprot'; the commands are list, export, import, check and "
+                  "table (glyphary-cli --help)\n"},
         UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
         UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
         UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
@@ -162,8 +275,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"check", "A.EXE", "gone.po"},
                   2,
                   "glyphary-cli: gone.po: cannot read: No such file"},
-        UsageCase{
-            "EmptyPoChecksClean", {"check", "A.EXE", "empty.po"}, 0, "glyphary-cli: 0 errors, 0 warnings"}),
+        UsageCase{"HeaderOnlyPoIsNoTranslation",
+                  {"check", "A.EXE", "empty.po"},
+                  1,
+                  "empty.po: error: the file holds no translation to import (no entries)\n"
+                  "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
 
 TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {

@@ -164,10 +164,17 @@ TEST(ByteValueTest, ARecordOfEveryByteValueGoesThroughMsgfmtAndBackIntoAnotherFi
     const std::string other = work.Write("B.EXE", GameImage(GameEdition::EditionA));
     ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "all.po"}).Status, 0);
     ExpectMsgfmtAccepts(work, work.PathOf("all.po"));
-    KeepOriginals(work.PathOf("all.po"));
-    ExpectMsgfmtAccepts(work, work.PathOf("all.po"));
+    // The text of every byte value, as msgfmt accepted it, becomes the translation of B.EXE's record 0.
+    const PoReadResult allPo = ReadPoFile(work.PathOf("all.po"));
+    ASSERT_TRUE(allPo.Ok);
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "B.EXE", "-o", "b.po"}).Status, 0);
+    PoReadResult otherPo = ReadPoFile(work.PathOf("b.po"));
+    ASSERT_TRUE(otherPo.Ok);
+    otherPo.Catalog.Entries[0].Msgstr = allPo.Catalog.Entries[0].Msgid;
+    ASSERT_EQ(WritePoFile(otherPo.Catalog, work.PathOf("b.po")), "");
+    ExpectMsgfmtAccepts(work, work.PathOf("b.po"));
 
-    const Outcome imported = RunCli(work.PathOf(""), {"import", "B.EXE", "all.po", "--layout", "none"});
+    const Outcome imported = RunCli(work.PathOf(""), {"import", "B.EXE", "b.po", "--layout", "none"});
     ASSERT_EQ(imported.Status, 0) << imported.Output;
     Bytes expected = BlockIn(GameImage(GameEdition::EditionA, {{0, all}}), GameEdition::EditionA, 0);
     expected[std::size_t{'*'} * 2] = 0x00;

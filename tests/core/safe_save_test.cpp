@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Saving that cannot hurt the user's file: refused files, the lock, a replaced or changed file, the
-// room check before the first write, a write that fails half-way, the backup, and memory running out.
+// Saving that cannot hurt the user's file: refused files, the locks, a replaced or changed file, the
+// room check before the first write, a write that fails half-way, the backup (killed, limited, out of
+// room, refused, already there, of a sparse file), records that could not be read, and memory running out.
 #include "connection.h"
 #include "file_size_limit.h"
 
@@ -25,16 +26,44 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include "immutable_file.h"
 #include "small_mount.h"
 #include "synthetic_exe.h"
+#include "system_calls.h"
 #include "test_support.h"
 
 // Array allocations (the block buffers) fail on request, so that a connect runs out of memory
-// half-way; every other allocation goes on as usual.
+// half-way; so do the other allocations (vectors, strings), for a save. Otherwise they go on as usual.
 namespace {
 std::atomic<int> ArrayAllocationsBeforeFailure{-1};
+std::atomic<int> AllocationsBeforeFailure{-1};
 }  // namespace
+
+void* operator new(std::size_t size) {
+    if (AllocationsBeforeFailure.load() == 0) {
+        throw std::bad_alloc();
+    }
+    if (AllocationsBeforeFailure.load() > 0) {
+        AllocationsBeforeFailure.fetch_sub(1);
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the replaced allocator sits on malloc itself.
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+
+// Not inlined, so that the compiler does not take the free() for a mismatch of the operator new it sees.
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc): the pair of the malloc above
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t /*size*/) noexcept {
+    std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc): the pair of the malloc above
+}
 
 void* operator new[](std::size_t size) {
     if (ArrayAllocationsBeforeFailure.load() == 0) {
@@ -112,9 +141,15 @@ public:
         ShorterAsked.push_back(fileShorter);
         return ChangedAnswer;
     }
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override {
+        BackupAsked.push_back(backupPath + ": " + reason);
+        return BackupAnswer;
+    }
 
     bool ReplacedAnswer = false;
     bool ChangedAnswer = false;
+    bool BackupAnswer = false;
+    std::vector<std::string> BackupAsked;
     std::vector<std::string> ReplacedAsked;
     std::vector<std::vector<int>> ChangedAsked;
     std::vector<bool> ShorterAsked;
@@ -279,10 +314,26 @@ TEST_F(SafeSaveTest, AnEditionGivenOutrightOutweighsTheName) {
 
 // ---- The lock ----------------------------------------------------------------------------------
 
-// A child process that holds a lockf lock on the whole of a file until it is let go.
+// The two kinds of lock that programs put on a whole file, which on Linux do not see each other:
+// a record lock (fcntl, lockf) and a whole-file lock (flock, as flock(1) takes).
+enum class LockKind { Lockf, Flock };
+
+void PrintTo(LockKind kind, std::ostream* out) {
+    *out << (kind == LockKind::Lockf ? "lockf" : "flock");
+}
+
+// Takes a lock of `kind` on `descriptor`, waiting for it or not.
+bool TakeLock(int descriptor, LockKind kind, bool wait) {
+    if (kind == LockKind::Lockf) {
+        return lockf(descriptor, wait ? F_LOCK : F_TLOCK, 0) == 0;
+    }
+    return flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0;
+}
+
+// A child process that holds a lock on the whole of a file until it is let go.
 class LockingChild {
 public:
-    explicit LockingChild(const fs::path& path) {
+    explicit LockingChild(const fs::path& path, LockKind kind = LockKind::Lockf) {
         int ready[2] = {-1, -1};    // NOLINT(modernize-avoid-c-arrays): the pipe's pair of descriptors
         int release[2] = {-1, -1};  // NOLINT(modernize-avoid-c-arrays)
         if (pipe(ready) != 0 || pipe(release) != 0) {
@@ -293,7 +344,7 @@ public:
             close(ready[0]);
             close(release[1]);
             const int fd = open(path.c_str(), O_RDWR);
-            const char locked = fd >= 0 && lockf(fd, F_LOCK, 0) == 0 ? 'y' : 'n';
+            const char locked = fd >= 0 && TakeLock(fd, kind, true) ? 'y' : 'n';
             static_cast<void>(write(ready[1], &locked, 1));
             char ignored = 0;
             static_cast<void>(read(release[0], &ignored, 1));  // until the parent closes its end
@@ -324,21 +375,24 @@ private:
     int Release = -1;
 };
 
-// Whether another process can take a lockf lock on the file now.
-bool OtherProcessCanLock(const fs::path& path) {
+// Whether another process can take a lock of `kind` on the file now.
+bool OtherProcessCanLock(const fs::path& path, LockKind kind = LockKind::Lockf) {
     const pid_t child = fork();
     if (child == 0) {
         const int fd = open(path.c_str(), O_RDWR);
-        _exit(fd >= 0 && lockf(fd, F_TLOCK, 0) == 0 ? 0 : 1);
+        _exit(fd >= 0 && TakeLock(fd, kind, false) ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(SafeSaveTest, AFileLockedByAnotherProgramIsNotConnected) {
+class LockTest : public SafeSaveTest, public testing::WithParamInterface<LockKind> {};
+
+TEST_P(LockTest, AFileLockedByAnotherProgramIsNotConnected) {
+    const LockKind kind = GetParam();
     {
-        const LockingChild other(Path);
+        const LockingChild other(Path, kind);
         ASSERT_TRUE(other.Holds);
         const ConnectResult result = Connection.ConnectGameFile(Path.string());
         EXPECT_FALSE(result.Ok);
@@ -348,12 +402,31 @@ TEST_F(SafeSaveTest, AFileLockedByAnotherProgramIsNotConnected) {
     }
     // Once the other program lets go, the file connects, and now it is the others who are refused.
     Connect();
-    EXPECT_FALSE(OtherProcessCanLock(Path));
+    EXPECT_FALSE(OtherProcessCanLock(Path, kind));
     GameConnection second;
     EXPECT_EQ(second.ConnectGameFile(Path.string()).Failure, ConnectFailure::Locked);
     Connection.DisconnectGameFile();
-    EXPECT_TRUE(OtherProcessCanLock(Path));
+    EXPECT_TRUE(OtherProcessCanLock(Path, kind));
     EXPECT_TRUE(second.ConnectGameFile(Path.string()).Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockTest, testing::Values(LockKind::Lockf, LockKind::Flock),
+                         [](const testing::TestParamInfo<LockKind>& info) {
+                             return std::string(info.param == LockKind::Lockf ? "Lockf" : "Flock");
+                         });
+
+// The open file is not handed down to programs started from this one, nor its lock with it.
+TEST_F(SafeSaveTest, TheFileIsClosedOnExec) {
+    Connect();
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        const int descriptor = std::stoi(entry.path().filename().string());
+        if (testkit::IsFile(descriptor, Path.string())) {
+            ++found;
+            EXPECT_NE(fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << descriptor;
+        }
+    }
+    EXPECT_EQ(found, 1);
 }
 
 // ---- A replaced or deleted file ----------------------------------------------------------------
@@ -505,56 +578,265 @@ TEST_F(SafeSaveTest, AFileSizeLimitInsideTheBlocksWritesNoBlockAtAll) {
     }
 }
 
-TEST_F(SafeSaveTest, AWriteThatFailsHalfWayNamesWhatWasWritten) {
-    const testkit::SmallMount device((Folder.Path() / "small").string());
-    if (!device.Holds()) {
-        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+// A file on a 1 MiB memory file system whose stretch from `holeStart` to the end of the blocks is a
+// hole, which needs room to be written, and the device then filled up.
+class FullDeviceTest : public SafeSaveTest {
+protected:
+    void SetUp() override {
+        SafeSaveTest::SetUp();
+        Device.emplace((Folder.Path() / "small").string());
+        if (!Device->Holds()) {
+            GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+        }
+        Path = Folder.Path() / "small" / "A.EXE";
     }
-    // The file is long enough, but the stretch after record 70 is a hole that needs room to be written.
-    Path = Folder.Path() / "small" / "A.EXE";
-    constexpr std::uint32_t Page = 4096;
-    const std::uint32_t holeStart = (BlockOffset(70, A) / Page + 1) * Page;
-    Bytes image = Image;
-    std::fill(image.begin() + holeStart, image.begin() + EndOfBlocks(), 0x00);
-    {
-        const int fd = open(Path.c_str(), O_CREAT | O_WRONLY, 0644);
+
+    void TearDown() override {
+        Connection.DisconnectGameFile();
+        Device.reset();
+    }
+
+    // Writes the image with every byte from `holeStart` to the end of the blocks left a hole.
+    void WriteWithHole(std::uint32_t holeStart) {
+        std::fill(Image.begin() + holeStart, Image.begin() + EndOfBlocks(), 0x00);
+        const int fd = open(Path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, image.data(), holeStart, 0), static_cast<ssize_t>(holeStart));
-        const std::size_t tail = image.size() - EndOfBlocks();
-        ASSERT_EQ(pwrite(fd, image.data() + EndOfBlocks(), tail, EndOfBlocks()), static_cast<ssize_t>(tail));
+        ASSERT_EQ(pwrite(fd, Image.data(), holeStart, 0), static_cast<ssize_t>(holeStart));
+        const std::size_t tail = Image.size() - EndOfBlocks();
+        ASSERT_EQ(pwrite(fd, Image.data() + EndOfBlocks(), tail, EndOfBlocks()), static_cast<ssize_t>(tail));
         close(fd);
     }
-    Connect();
-    {
-        std::ofstream filler(Folder.Path() / "small" / "filler", std::ios::binary);
+
+    void Fill() {
+        std::ofstream filler(Filler(), std::ios::binary);
         const std::string page(Page, 'f');
         while (filler.write(page.data(), Page) && filler.flush()) {
         }
     }
 
-    const SaveResult failed = Connection.SaveAllBlocks(Questions);
-    EXPECT_EQ(failed.Failure, SaveFailure::Write);
-    EXPECT_EQ(failed.Error, std::strerror(ENOSPC));
-    EXPECT_FALSE(failed.BackupError.empty()) << "no room for the backup either, and the save went on";
-    EXPECT_FALSE(fs::exists(Backup()));
-    ASSERT_GT(failed.FailedRecord, 0);
-    EXPECT_GT(
-        BlockOffset(static_cast<std::size_t>(failed.FailedRecord), A) + BlockTable[failed.FailedRecord].Size,
-        holeStart);
-    std::vector<int> before(static_cast<std::size_t>(failed.FailedRecord));
-    std::iota(before.begin(), before.end(), 0);
-    EXPECT_EQ(failed.WrittenRecords, before);
+    fs::path Filler() const { return Folder.Path() / "small" / "filler"; }
 
-    // Room again: the next save writes everything, without asking about the half-written block.
-    fs::remove(Folder.Path() / "small" / "filler");
+    static constexpr std::uint32_t Page = 4096;
+    std::optional<testkit::SmallMount> Device;
+};
+
+TEST_F(FullDeviceTest, ABlockInAHoleThatFindsNoRoomStopsTheSaveBeforeItsFirstWrite) {
+    // Record 2 is the first to reach into the hole, so that the room past the file's end is no issue.
+    const std::uint32_t holeStart = (BlockOffset(2, A) / Page + 1) * Page;
+    ASSERT_LT(holeStart, BlockOffset(2, A) + BlockTable[2].Size);
+    WriteWithHole(holeStart);
+    Connect();
+    Fill();
+    const Bytes edited = Edit(1, "EDIT", Image);
+
+    const SaveResult failed = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(failed.Failure, SaveFailure::Preflight);
+    EXPECT_EQ(failed.Error, std::strerror(ENOSPC));
+    EXPECT_TRUE(failed.WrittenRecords.empty());
+    EXPECT_EQ(ReadFile(Path), Image) << "no block half-written";
+    EXPECT_FALSE(fs::exists(Backup()));
+
+    // Room again: the next save writes everything, without asking about anything.
+    fs::remove(Filler());
     const SaveResult saved = Connection.SaveAllBlocks(Questions);
     EXPECT_TRUE(saved.Ok) << saved.Error;
     EXPECT_TRUE(Questions.ChangedAsked.empty());
-    EXPECT_EQ(ReadFile(Path), image) << "the blocks as loaded, the hole's zeros included";
-    Connection.DisconnectGameFile();
+    EXPECT_EQ(ReadFile(Path), edited);
+    EXPECT_EQ(ReadFile(Backup()), Image);
+}
+
+TEST_F(FullDeviceTest, ABackupWithoutRoomStopsTheSave) {
+    WriteFile(Path, Image);
+    Connect();
+    const Bytes edited = Edit(1, "EDIT", Image);
+    Fill();
+    const SaveResult failed = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(failed.Failure, SaveFailure::BackupNoRoom);
+    EXPECT_EQ(failed.Error, std::strerror(ENOSPC));
+    EXPECT_EQ(ReadFile(Path), Image);
+    EXPECT_FALSE(fs::exists(Backup()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path.parent_path()), fs::directory_iterator()), 2)
+        << "nothing left beside the file and the filler";
+
+    fs::remove(Filler());
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(saved.BackupPath, Backup().string()) << "the backup is still to be made";
+    EXPECT_EQ(ReadFile(Backup()), Image);
+    EXPECT_EQ(ReadFile(Path), edited);
+}
+
+// ---- Writes that fail all the same (a failing disk) --------------------------------------------
+
+struct FailingWriteCase {
+    const char* Name;
+    bool FailsAgain;  // every later write into the file fails too, so nothing can be put back
+};
+
+void PrintTo(const FailingWriteCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class FailingWriteTest : public SafeSaveTest, public testing::WithParamInterface<FailingWriteCase> {};
+
+// Record 2's write stops after 170 of its bytes and then fails.
+TEST_P(FailingWriteTest, TheReportIsWhatTheDiskHolds) {
+    Connect();
+    Bytes edited = Image;
+    for (std::size_t row = 0; row < 3; ++row) {
+        edited = Edit(row, testkit::RepeatedText("NEW", BlockTable[row].Size - 1), edited);
+    }
+    constexpr std::size_t Reached = 170;
+    const std::string path = Path.string();
+    const bool failsAgain = GetParam().FailsAgain;
+    bool struck = false;
+    bool failing = false;
+    SaveResult failed;
+    {
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            using Action = testkit::Outcome::Action;
+            if (call.Kind != testkit::CallKind::Write || !testkit::IsFile(call.Descriptor, path)) {
+                return testkit::Outcome{};
+            }
+            if (call.Offset == BlockOffset(2, A) && !struck) {
+                struck = true;
+                failing = true;
+                return testkit::Outcome{Action::Short, 0, Reached};
+            }
+            if (failing) {
+                failing = failsAgain;
+                return testkit::Outcome{Action::Fail, EIO, 0};
+            }
+            return testkit::Outcome{};
+        });
+        failed = Connection.SaveAllBlocks(Questions);
+    }
+    EXPECT_EQ(failed.Failure, SaveFailure::Write);
+    EXPECT_EQ(failed.FailedRecord, 2);
+    EXPECT_EQ(failed.Error, std::strerror(EIO));
+    EXPECT_EQ(ReadFile(Backup()), Image) << "the backup was whole before the first write";
+    if (failsAgain) {
+        Bytes expected = Image;
+        const std::ptrdiff_t two = BlockOffset(2, A);
+        std::copy_n(edited.begin(), BlockOffset(1, A) + BlockTable[1].Size, expected.begin());
+        std::copy_n(edited.begin() + two, Reached, expected.begin() + two);
+        EXPECT_EQ(ReadFile(Path), expected);
+        EXPECT_FALSE(failed.Restored);
+        EXPECT_EQ(failed.WrittenRecords, (std::vector<int>{0, 1}));
+        EXPECT_EQ(failed.PartlyWrittenRecords, std::vector<int>{2});
+    } else {
+        EXPECT_EQ(ReadFile(Path), Image) << "what was written went back";
+        EXPECT_TRUE(failed.Restored);
+        EXPECT_TRUE(failed.WrittenRecords.empty());
+        EXPECT_TRUE(failed.PartlyWrittenRecords.empty());
+    }
+
+    // The next save knows what is on disk: no question about its own half-written block.
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_TRUE(Questions.ChangedAsked.empty());
+    EXPECT_EQ(ReadFile(Path), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, FailingWriteTest,
+                         testing::Values(FailingWriteCase{"PutBack", false},
+                                         FailingWriteCase{"FailsAgain", true}),
+                         [](const testing::TestParamInfo<FailingWriteCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// ---- Records that could not be read --------------------------------------------------------------
+
+TEST_F(SafeSaveTest, ARecordThatCouldNotBeReadIsNeverWritten) {
+    const std::string path = Path.string();
+    ConnectResult connected;
+    {
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            const bool five = call.Kind == testkit::CallKind::Read && call.Offset == BlockOffset(5, A) &&
+                              testkit::IsFile(call.Descriptor, path);
+            return five ? testkit::Outcome{testkit::Outcome::Action::Fail, EIO, 0} : testkit::Outcome{};
+        });
+        connected = Connection.ConnectGameFile(path);
+    }
+    ASSERT_TRUE(connected.Ok);
+    EXPECT_EQ(connected.ReadError, std::strerror(EIO));
+    EXPECT_EQ(connected.UnreadRecords, std::vector<int>{5});
+    Bytes expected = Edit(1, "EDIT", Image);
+    std::copy_n("MINE", 4, Connection.Blocks()[5].Data.get());  // stored over the zeros shown
+
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_TRUE(Questions.ChangedAsked.empty()) << "nobody else changed record 5";
+    EXPECT_EQ(saved.UnreadRecords, std::vector<int>{5});
+    EXPECT_EQ(std::count(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), 5), 0);
+    EXPECT_EQ(ReadFile(Path), expected) << "record 5 as it is on disk";
 }
 
 // ---- The backup --------------------------------------------------------------------------------
+
+// What a killed program left at the backup's name: nothing, or a copy that is whole.
+TEST_F(SafeSaveTest, ABackupKilledHalfWayLeavesNothingUnderItsName) {
+    const std::string path = Path.string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        GameConnection connection;
+        if (!connection.ConnectGameFile(path).Ok) {
+            _exit(1);
+        }
+        // The first write that goes anywhere but into the file itself is the backup's: half of it
+        // is done, then the program is killed.
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            const bool backup =
+                call.Kind == testkit::CallKind::Write && !testkit::IsFile(call.Descriptor, path);
+            return backup ? testkit::Outcome{testkit::Outcome::Action::Kill, 0, call.Size / 2}
+                          : testkit::Outcome{};
+        });
+        DeclineAllQuestions decline;
+        connection.SaveAllBlocks(decline);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Backup())));
+    EXPECT_EQ(ReadFile(Path), Image);
+
+    Connect();
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(saved.BackupPath, Backup().string());
+    EXPECT_EQ(ReadFile(Backup()), Image);
+}
+
+// Where the file size limit lies between the end of the blocks and the end of the file, the blocks
+// fit but the copy does not: the save writes nothing, and the program lives on to say so, even when
+// it leaves the limit's signal as it comes.
+TEST_F(SafeSaveTest, AFileSizeLimitBelowTheFilesLengthStopsTheSaveBeforeTheBackup) {
+    ASSERT_GT(Image.size(), EndOfBlocks() + 10);
+    const std::string path = Path.string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = EndOfBlocks() + 10;
+        GameConnection connection;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !connection.ConnectGameFile(path).Ok) {
+            _exit(1);
+        }
+        std::copy_n("EDIT", 4, connection.Blocks()[1].Data.get());
+        DeclineAllQuestions decline;
+        const SaveResult result = connection.SaveAllBlocks(decline);
+        _exit(result.Failure == SaveFailure::BackupNoRoom && result.Error == std::strerror(EFBIG) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(ReadFile(Path), Image);
+    EXPECT_FALSE(fs::exists(Backup()));
+}
 
 TEST_F(SafeSaveTest, TheFirstSaveMakesTheBackupAndNoSaveReplacesOne) {
     Connect();
@@ -569,35 +851,131 @@ TEST_F(SafeSaveTest, TheFirstSaveMakesTheBackupAndNoSaveReplacesOne) {
     const SaveResult again = Connection.SaveAllBlocks(Questions);
     EXPECT_TRUE(again.Ok);
     EXPECT_EQ(again.BackupPath, "");
+    EXPECT_EQ(again.BackupExisting, "") << "its own backup is no news";
     EXPECT_EQ(ReadFile(Backup()), Image) << "once per connection";
-
-    // A new connection finds the backup there and leaves it.
-    Connection.DisconnectGameFile();
-    Connect();
-    const SaveResult later = Connection.SaveAllBlocks(Questions);
-    EXPECT_TRUE(later.Ok);
-    EXPECT_EQ(later.BackupPath, "");
-    EXPECT_EQ(later.BackupError, "");
-    EXPECT_EQ(ReadFile(Backup()), Image);
 }
 
-TEST_F(SafeSaveTest, ABackupThatCannotBeMadeDoesNotStopTheSave) {
+// What already has the backup's name at the first save of a connection.
+struct ExistingCase {
+    const char* Name;
+    void (*Make)(const fs::path& backup, const fs::path& folder);
+};
+
+void PrintTo(const ExistingCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class ExistingBackupTest : public SafeSaveTest, public testing::WithParamInterface<ExistingCase> {};
+
+TEST_P(ExistingBackupTest, IsSaidOnceAndNeverFollowed) {
+    const fs::path target = Folder.Path() / "elsewhere";
+    GetParam().Make(Backup(), Folder.Path());
+    const auto before = fs::symlink_status(Backup()).type();
+    const Bytes targetBefore = ReadFile(target);
     Connect();
     const Bytes edited = Edit(1, "EDIT", Image);
-    // A folder no one may add a file to, not even root; the file in it can still be written.
-    SaveResult saved;
-    {
-        const testkit::ImmutableFile folder(Folder.Path().string());
-        if (!folder.Holds()) {
-            GTEST_SKIP() << "the immutable attribute cannot be set here";
-        }
-        saved = Connection.SaveAllBlocks(Questions);
-    }
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
     EXPECT_TRUE(saved.Ok) << saved.Error;
     EXPECT_EQ(saved.BackupPath, "");
-    EXPECT_EQ(saved.BackupError, std::strerror(EPERM));
+    EXPECT_EQ(saved.BackupError, "");
+    EXPECT_EQ(saved.BackupExisting, Backup().string());
+    EXPECT_EQ(ReadFile(Path), edited);
+    EXPECT_EQ(fs::symlink_status(Backup()).type(), before);
+    EXPECT_EQ(ReadFile(target), targetBefore) << "a link's target is left alone";
+    EXPECT_EQ(fs::exists(target), !targetBefore.empty());
+
+    const SaveResult again = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(again.Ok);
+    EXPECT_EQ(again.BackupExisting, "") << "said once per connection";
+
+    Connection.DisconnectGameFile();
+    Connect();
+    EXPECT_EQ(Connection.SaveAllBlocks(Questions).BackupExisting, Backup().string())
+        << "and once again in the next";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ExistingBackupTest,
+    testing::Values(ExistingCase{"File",
+                                 [](const fs::path& backup, const fs::path&) {
+                                     WriteFile(backup, Bytes{'o', 'l', 'd'});
+                                 }},
+                    ExistingCase{"LinkToAFile",
+                                 [](const fs::path& backup, const fs::path& folder) {
+                                     WriteFile(folder / "elsewhere", Bytes{'t', 'h', 'e', 'i', 'r', 's'});
+                                     fs::create_symlink(folder / "elsewhere", backup);
+                                 }},
+                    ExistingCase{"DanglingLink",
+                                 [](const fs::path& backup, const fs::path& folder) {
+                                     fs::create_symlink(folder / "elsewhere", backup);
+                                 }},
+                    ExistingCase{"Folder", [](const fs::path& backup,
+                                              const fs::path&) { fs::create_directory(backup); }}),
+    [](const testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SafeSaveTest, ABackupRefusedForAnotherReasonIsAskedAbout) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        Connect();
+        const Bytes edited = Edit(1, "EDIT", Image);
+        Questions.BackupAnswer = yes;
+        Questions.BackupAsked.clear();
+        SaveResult saved;
+        {
+            // A folder no one may add a file to, not even root; the file in it can still be written.
+            const testkit::ImmutableFile folder(Folder.Path().string());
+            if (!folder.Holds()) {
+                GTEST_SKIP() << "the immutable attribute cannot be set here";
+            }
+            saved = Connection.SaveAllBlocks(Questions);
+        }
+        EXPECT_EQ(Questions.BackupAsked,
+                  (std::vector<std::string>{Backup().string() + ": " + std::strerror(EPERM)}));
+        EXPECT_EQ(saved.BackupPath, "");
+        EXPECT_EQ(saved.BackupError, std::strerror(EPERM));
+        EXPECT_FALSE(fs::exists(Backup()));
+        if (yes) {
+            EXPECT_TRUE(saved.Ok) << saved.Error;
+            EXPECT_EQ(ReadFile(Path), edited);
+        } else {
+            EXPECT_EQ(saved.Failure, SaveFailure::BackupDeclined);
+            EXPECT_EQ(ReadFile(Path), Image);
+        }
+        Connection.DisconnectGameFile();
+        WriteFile(Path, Image);
+    }
+}
+
+TEST_F(SafeSaveTest, NoBackupIsMadeWhenNoneIsWanted) {
+    Connect();
+    const Bytes edited = Edit(1, "EDIT", Image);
+    const SaveResult saved = Connection.SaveAllBlocks(Questions, true, BackupMode::Skip);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(saved.BackupPath, "");
     EXPECT_FALSE(fs::exists(Backup()));
     EXPECT_EQ(ReadFile(Path), edited);
+    EXPECT_EQ(Connection.SaveAllBlocks(Questions).BackupPath, "") << "the file is no longer the original";
+}
+
+// A file with a long hole: its backup holds the same bytes and has the same hole.
+TEST_F(SafeSaveTest, TheBackupOfASparseFileKeepsItsHoles) {
+    constexpr std::uint64_t Hole = std::uint64_t{64} << 20;
+    {
+        const int fd = open(Path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "end", 3, static_cast<off_t>(Hole)), 3);
+        close(fd);
+    }
+    Connect();
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    ASSERT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(ReadFile(Backup()), ReadFile(Path));
+    struct stat original {};
+    struct stat backup {};
+    ASSERT_EQ(stat(Path.c_str(), &original), 0);
+    ASSERT_EQ(stat(Backup().c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_size, original.st_size);
+    EXPECT_LE(backup.st_blocks, original.st_blocks + 64) << "the hole copied as data";
 }
 
 // ---- Running out of memory ---------------------------------------------------------------------
@@ -617,6 +995,35 @@ TEST_F(SafeSaveTest, RunningOutOfMemoryReleasesEverything) {
         EXPECT_TRUE(OtherProcessCanLock(Path)) << "the lock went with the stream";
     }
     Connect();
+}
+
+// Memory that runs out at each allocation of a save in turn: every save that fails writes nothing and
+// leaves no file and no descriptor behind, until one has all it needs and writes everything.
+TEST_F(SafeSaveTest, ASaveThatRunsOutOfMemoryWritesNothing) {
+    const int descriptors = OpenDescriptors();
+    int failures = 0;
+    for (int allocations = 0; allocations < 100; ++allocations) {
+        SCOPED_TRACE(allocations);
+        Connect();
+        const Bytes edited = Edit(1, "EDIT", Image);
+        AllocationsBeforeFailure = allocations;
+        const SaveResult result = Connection.SaveAllBlocks(Questions);
+        AllocationsBeforeFailure = -1;
+        Connection.DisconnectGameFile();
+        if (result.Ok) {
+            EXPECT_EQ(ReadFile(Path), edited);
+            EXPECT_EQ(ReadFile(Backup()), Image);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(result.Failure, SaveFailure::OutOfMemory);
+        EXPECT_EQ(ReadFile(Path), Image);
+        for (const auto& entry : fs::directory_iterator(Folder.Path())) {
+            EXPECT_EQ(entry.path(), Path) << "no backup, no temporary file";
+        }
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
+    EXPECT_GT(failures, 3) << "the save allocates before its first write";
 }
 
 }  // namespace

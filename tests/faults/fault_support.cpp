@@ -81,4 +81,13 @@ QString ConnectProblem(testing::ShownWindow& window, const QString& path) {
     return {};
 }
 
+EditedConnection::EditedConnection(const QByteArray& text)
+    : Path(testing::WriteGameFile(Dir, QStringLiteral("A.EXE"), GameEdition::EditionA)),
+      Form(Window.Form),
+      Records(SyntheticRecords()) {
+    testing::PressConnect(Window, Path);
+    StoreTypedText(Form, 1, QString::fromLatin1(text));
+    Records[1] = testing::StoredBytes(1, text);
+}
+
 }  // namespace glyphary::faults

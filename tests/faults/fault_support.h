@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "test_support.h"
 
@@ -29,5 +30,18 @@ QString RecordsShownDiffer(TForm1& form, const QList<QByteArray>& records);
 // Connects to the good file at `path` and checks that the window reports a full connection.
 // Empty when it does, else what went wrong.
 QString ConnectProblem(testing::ShownWindow& window, const QString& path);
+
+// How most fault tests begin: a synthetic A.EXE in a temporary folder, a shown window connected to
+// it, and record 1 stored from `text` typed into the editor. Bind its parts by name:
+// `auto& [dir, path, window, form, records] = edited;`
+struct EditedConnection {
+    explicit EditedConnection(const QByteArray& text);
+
+    QTemporaryDir Dir;
+    QString Path;
+    testing::ShownWindow Window;
+    TForm1& Form;
+    QList<QByteArray> Records;  // what the window holds: the synthetic records, record 1 as stored
+};
 
 }  // namespace glyphary::faults

@@ -197,14 +197,8 @@ void FileFaultsTest::ShortFileConnectsWithZerosAndSaveLengthensIt() {
 }
 
 void FileFaultsTest::FileCutWhileConnectedIsWrittenWholeOnYes() {
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Stored before the cut"));
-    records[1] = StoredBytes(1, "Stored before the cut");
+    EditedConnection edited("Stored before the cut");
+    auto& [dir, path, window, form, records] = edited;
 
     // Another program cuts the file in the middle of the blocks; the user lets the save go on.
     const qint64 cut = BlockOffset(70, A) + 5;
@@ -233,14 +227,8 @@ void FileFaultsTest::FileCutWhileConnectedIsWrittenWholeOnYes() {
 }
 
 void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Stored before the deletion"));
-    records[1] = StoredBytes(1, "Stored before the deletion");
+    EditedConnection edited("Stored before the deletion");
+    auto& [dir, path, window, form, records] = edited;
 
     QVERIFY(QFile::remove(path));
     const qsizetype mark = LogLines(form).size();

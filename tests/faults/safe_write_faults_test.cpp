@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that could hurt the user's file, as the user meets them in the window: a second window on the
 // same file, a file replaced or changed behind the window's back, a packed or wrong executable, an
-// existing backup, and a device that runs out of room half-way through a save.
+// existing backup, a backup that cannot be made, a device that runs out of room, a disk whose writes
+// or reads fail.
 #include <cerrno>
 
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include "fault_support.h"
+#include "immutable_file.h"
 #include "small_mount.h"
+#include "system_calls.h"
 
 using namespace glyphary;
 using namespace glyphary::faults;
@@ -50,7 +53,13 @@ private slots:
     void PackedExecutableIsRefused();
     void WrongEditionConnectsWithAWarning();
     void ExistingBackupIsKept();
-    void HalfWayFailureNamesTheRecordsWritten();
+    void BlockInAHoleOfAFullDeviceWritesNothing();
+    void BackupWithoutRoomWritesNothing();
+    void BackupRefusedIsAskedAbout_data();
+    void BackupRefusedIsAskedAbout();
+    void FailedWriteReportsWhatTheDiskHolds_data();
+    void FailedWriteReportsWhatTheDiskHolds();
+    void UnreadRecordIsLeftAsItIs();
 
 private:
     QString StartFolder;
@@ -99,15 +108,9 @@ void SafeWriteFaultsTest::ReplacedFileIsWrittenOnlyOnYes_data() {
 // The user's shell: mv A.EXE A.OLD; cp A.OLD A.EXE.
 void SafeWriteFaultsTest::ReplacedFileIsWrittenOnlyOnYes() {
     QFETCH(bool, yes);
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    EditedConnection edited("Stored before the copy");
+    auto& [dir, path, window, form, records] = edited;
     const QString moved = dir.filePath(QStringLiteral("A.OLD"));
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Stored before the copy"));
-    records[1] = StoredBytes(1, "Stored before the copy");
     QVERIFY(QFile::rename(path, moved));
     QVERIFY(QFile::copy(moved, path));
 
@@ -142,14 +145,8 @@ void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes_data() {
 
 void SafeWriteFaultsTest::ChangedFileIsOverwrittenOnlyOnYes() {
     QFETCH(bool, yes);
-    QTemporaryDir dir;
-    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
-    ShownWindow window;
-    TForm1& form = window.Form;
-    PressConnect(window, path);
-    QList<QByteArray> records = SyntheticRecords();
-    StoreTypedText(form, 1, QStringLiteral("Mine"));
-    records[1] = StoredBytes(1, "Mine");
+    EditedConnection edited("Mine");
+    auto& [dir, path, window, form, records] = edited;
     // Another program stores records 5 to 7 and 20 meanwhile.
     for (const int record : {5, 6, 7, 20}) {
         WriteInto(path, BlockOffset(static_cast<std::size_t>(record), A), "Theirs");
@@ -244,20 +241,53 @@ void SafeWriteFaultsTest::ExistingBackupIsKept() {
     StoreTypedText(form, 1, QStringLiteral("Edited"));
     const qsizetype mark = LogLines(form).size();
     Click(form.Button12);
-    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::Saved}));
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving,
+                          QStringLiteral("Резервная копия уже есть: %1.bak; новая не создаётся.").arg(path),
+                          line::Saved}));
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark + 3), QStringList({line::Saving, line::Saved}));
     QCOMPARE(ReadWholeFile(path + ".bak"), earlier);
 }
 
-void SafeWriteFaultsTest::HalfWayFailureNamesTheRecordsWritten() {
+namespace {
+
+// A 1 MiB device that holds the game file at `path` and fills up once Fill() is called.
+class FullDevice {
+public:
+    explicit FullDevice(const QTemporaryDir& dir)
+        : Folder(dir.filePath(QStringLiteral("small"))), Device(QFile::encodeName(Folder).toStdString()) {}
+
+    bool Holds() const { return Device.Holds(); }
+    QString Path() const { return Folder + QStringLiteral("/A.EXE"); }
+
+    void Fill() const {
+        QFile filler(FillerPath());
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+    }
+    void Empty() const { QVERIFY(QFile::remove(FillerPath())); }
+
+private:
+    QString FillerPath() const { return Folder + QStringLiteral("/filler"); }
+
+    QString Folder;
+    testkit::SmallMount Device;
+};
+
+}  // namespace
+
+void SafeWriteFaultsTest::BlockInAHoleOfAFullDeviceWritesNothing() {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("small"));
-    const testkit::SmallMount device(QFile::encodeName(folder).toStdString());
+    const FullDevice device(dir);
     if (!device.Holds()) {
         QSKIP("cannot mount a file system here");
     }
     // The file is long enough, but from record 100 on its blocks lie in a hole that needs room to be
     // written; then the device fills up.
-    const QString path = folder + QStringLiteral("/A.EXE");
+    const QString path = device.Path();
     const QByteArray whole = GameFileBytes(A);
     const qint64 holeStart = (qint64{BlockOffset(100, A)} / 4096 + 1) * 4096;
     {
@@ -266,38 +296,193 @@ void SafeWriteFaultsTest::HalfWayFailureNamesTheRecordsWritten() {
         QCOMPARE(file.write(whole.left(holeStart)), holeStart);
         QVERIFY(file.resize(whole.size()));
     }
+    const QByteArray before = ReadWholeFile(path);
     ShownWindow window;
     TForm1& form = window.Form;
     PressConnect(window, path);
-    {
-        QFile filler(folder + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray page(4096, 'f');
-        while (filler.write(page) == page.size()) {
-        }
-    }
-    int failing = 0;
-    while (BlockOffset(static_cast<std::size_t>(failing), A) + BlockTable[failing].Size <= holeStart) {
-        ++failing;
-    }
+    device.Fill();
 
     const qsizetype mark = LogLines(form).size();
     Click(form.Button12);
     QCOMPARE(LogSince(form, mark),
-             QStringList({line::Saving,
-                          QStringLiteral("Резервная копия не создана: %1; сохранение продолжается.")
-                              .arg(SystemReason(ENOSPC)),
-                          QStringLiteral(
-                              "Ошибка сохранения записи №%1: %2. Записаны записи №0-%3, не записаны №%1-155.")
-                              .arg(failing)
-                              .arg(SystemReason(ENOSPC))
-                              .arg(failing - 1)}));
+             QStringList({line::Saving, QStringLiteral("Ошибка сохранения: файл не вместит все блоки: %1; "
+                                                       "ничего не записано.")
+                                            .arg(SystemReason(ENOSPC))}));
+    QCOMPARE(ReadWholeFile(path), before);
+    QVERIFY(!QFileInfo::exists(path + ".bak"));
 
     // Room again: everything is written, and only now is the save reported done.
-    QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+    device.Empty();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark + 2), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
+    Click(form.Button2);
+}
+
+void SafeWriteFaultsTest::BackupWithoutRoomWritesNothing() {
+    QTemporaryDir dir;
+    const FullDevice device(dir);
+    if (!device.Holds()) {
+        QSKIP("cannot mount a file system here");
+    }
+    const QString path = device.Path();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(GameFileBytes(A)) == GameFileBytes(A).size());
+    }
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    StoreTypedText(form, 1, QStringLiteral("Edited"));
+    device.Fill();
+
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving, QStringLiteral("Ошибка сохранения: резервная копия не создана: %1; "
+                                                       "ничего не записано.")
+                                            .arg(SystemReason(ENOSPC))}));
+    QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
+    QVERIFY(!QFileInfo::exists(path + ".bak"));
+    QVERIFY(window.Prompts.Questions.isEmpty());
+    Click(form.Button2);
+}
+
+void SafeWriteFaultsTest::BackupRefusedIsAskedAbout_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void SafeWriteFaultsTest::BackupRefusedIsAskedAbout() {
+    QFETCH(bool, yes);
+    EditedConnection edited("Edited");
+    auto& [dir, path, window, form, records] = edited;
+
+    window.Prompts.YesNoAnswers = {yes};
+    const qsizetype mark = LogLines(form).size();
+    {
+        // A folder no one may add a file to, not even root; the file in it can still be written.
+        const testkit::ImmutableFile folder(QFile::encodeName(dir.path()).toStdString());
+        if (!folder.Holds()) {
+            QSKIP("the immutable attribute cannot be set here");
+        }
+        Click(form.Button12);
+    }
+    QCOMPARE(window.Prompts.Questions.size(), 1);
+    QCOMPARE(window.Prompts.Questions[0].Caption, Title);
+    QCOMPARE(window.Prompts.Questions[0].Question,
+             QStringLiteral("Резервная копия «%1.bak» не создана: %2.\n\nСохранить без резервной копии?")
+                 .arg(path, SystemReason(EPERM)));
+    if (yes) {
+        QCOMPARE(LogSince(form, mark),
+                 QStringList({line::Saving,
+                              QStringLiteral("Резервная копия не создана: %1; сохранение продолжается.")
+                                  .arg(SystemReason(EPERM)),
+                              line::Saved}));
+        QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
+    } else {
+        QCOMPARE(
+            LogSince(form, mark),
+            QStringList({line::Saving, QStringLiteral("Сохранение отменено: резервная копия не создана: %1; "
+                                                      "ничего не записано.")
+                                           .arg(SystemReason(EPERM))}));
+        QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
+    }
+    QVERIFY(!QFileInfo::exists(path + ".bak"));
+}
+
+void SafeWriteFaultsTest::FailedWriteReportsWhatTheDiskHolds_data() {
+    QTest::addColumn<bool>("failsAgain");
+    QTest::newRow("put back") << false;
+    QTest::newRow("fails again") << true;
+}
+
+// Record 2's write stops after 170 bytes and then fails; where every later write fails too, nothing
+// can be put back.
+void SafeWriteFaultsTest::FailedWriteReportsWhatTheDiskHolds() {
+    QFETCH(bool, failsAgain);
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    // Longer than the 170 bytes that reach the disk.
+    for (int record = 0; record < 3; ++record) {
+        StoreTypedText(form, record, QStringLiteral("New text of record %1. ").arg(record).repeated(12));
+    }
+    const std::string file = QFile::encodeName(path).toStdString();
+    bool struck = false;
+    bool failing = false;
+    const qsizetype mark = LogLines(form).size();
+    {
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            using Action = testkit::Outcome::Action;
+            if (call.Kind != testkit::CallKind::Write || !testkit::IsFile(call.Descriptor, file)) {
+                return testkit::Outcome{};
+            }
+            if (call.Offset == BlockOffset(2, A) && !struck) {
+                struck = true;
+                failing = true;
+                return testkit::Outcome{Action::Short, 0, 170};
+            }
+            if (failing) {
+                failing = failsAgain;
+                return testkit::Outcome{Action::Fail, EIO, 0};
+            }
+            return testkit::Outcome{};
+        });
+        Click(form.Button12);
+    }
+    const QString failed = QStringLiteral("Ошибка сохранения записи №2: %1. ").arg(SystemReason(EIO));
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving, line::BackupMade(path),
+                          failed + (failsAgain ? QStringLiteral("Записаны записи №0-1, записаны частично №2, "
+                                                                "не записаны №3-155.")
+                                               : QStringLiteral("Записанное возвращено как было; ничего не "
+                                                                "записано."))}));
+    if (!failsAgain) {
+        QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
+    }
     Click(form.Button12);
     QCOMPARE(LogSince(form, mark + 3), QStringList({line::Saving, line::Saved}));
-    Click(form.Button2);
+    QVERIFY(window.Prompts.Questions.isEmpty());
+}
+
+void SafeWriteFaultsTest::UnreadRecordIsLeftAsItIs() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    const std::string file = QFile::encodeName(path).toStdString();
+    {
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            const bool five = call.Kind == testkit::CallKind::Read && call.Offset == BlockOffset(5, A) &&
+                              testkit::IsFile(call.Descriptor, file);
+            return five ? testkit::Outcome{testkit::Outcome::Action::Fail, EIO, 0} : testkit::Outcome{};
+        });
+        PressConnect(window, path);
+    }
+    QStringList expected = ConnectLines();
+    expected.insert(3, QStringLiteral("Ошибка чтения файла: %1").arg(SystemReason(EIO)));
+    expected.insert(4, QStringLiteral("Не прочитаны записи №5; сохранение их не запишет, в файле они "
+                                      "останутся как есть."));
+    QCOMPARE(LogLines(form), expected);
+    QCOMPARE(form.Button2->Tag, 1);
+
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Edited"));
+    records[1] = StoredBytes(1, "Edited");
+    StoreTypedText(form, 5, QStringLiteral("Stored over the unread record"));
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QVERIFY(window.Prompts.Questions.isEmpty());
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving, line::BackupMade(path),
+                          QStringLiteral("Не записаны записи №5: они не были прочитаны при подключении и "
+                                         "остаются в файле как есть."),
+                          line::Saved}));
+    QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
 }
 
 GLYPHARY_UI_TEST_MAIN(SafeWriteFaultsTest)
