@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "cp1251.h"
 #include "notation.h"
 #include "prompts.h"
+#include "refusal.h"
 
 #include "glyphary-32.xpm"
 
@@ -174,23 +177,13 @@ std::string ChangesMade(const std::vector<int>& changedRecords, bool fileShorter
     return changes;
 }
 
+// The window's words for the refusals the connection tells apart; the rest say the system's reason.
+const RefusalWords WindowRefusals = {LineNotRegularFile, LineLocked, LineCompressed, LineOutOfMemory, {}};
+
 // Why a file could not be connected to (or written into in place of the connected one).
 std::string RefusalReason(ConnectFailure failure, const std::string& systemText) {
-    switch (failure) {
-        case ConnectFailure::NotRegularFile:
-            return LineNotRegularFile;
-        case ConnectFailure::Locked:
-            return LineLocked;
-        case ConnectFailure::Compressed:
-            return LineCompressed;
-        case ConnectFailure::OutOfMemory:
-            return LineOutOfMemory;
-        case ConnectFailure::None:
-        case ConnectFailure::AlreadyConnected:
-        case ConnectFailure::OpenFailed:
-            break;
-    }
-    return Reason(systemText);
+    const std::optional<std::string_view> word = RefusalWord(failure, WindowRefusals);
+    return word.has_value() ? std::string(*word) : Reason(systemText);
 }
 
 // A save's questions, put to the user in question boxes under the application's title.
