@@ -177,10 +177,10 @@ void Decode(benchmark::State& state, const TextBlock& block) {
 }
 
 void Encode(benchmark::State& state, const std::string& text, std::uint32_t size) {
-    TextBlock block = NewTextBlock(size);
+    BlockBuffer block = NewTextBlock(size);
     for (auto _ : state) {
         EncodeBlock(text, block);
-        benchmark::DoNotOptimize(block.Data.get());
+        benchmark::DoNotOptimize(block.Data);
         benchmark::ClobberMemory();
     }
 }
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
 
     std::vector<Comparison> table = {
         {"Connect, 156 labels included", "Connect", "Connect/floor", 1.5},
-        {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.1},
+        {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.05},
         {"Save all, without sync", "Save", "Save/floor", 1.1},
         {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
     };

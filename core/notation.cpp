@@ -216,7 +216,7 @@ std::string DecodeBlock(const TextBlock& block) {
     if (block.Size < 2 || !block.Data) {
         return {};
     }
-    const std::uint8_t* data = block.Data.get();
+    const std::uint8_t* data = block.Data;
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
 
@@ -257,7 +257,7 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     if (block.Size == 0 || !block.Data) {
         return;
     }
-    std::uint8_t* data = block.Data.get();
+    std::uint8_t* data = block.Data;
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;

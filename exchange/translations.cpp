@@ -87,10 +87,10 @@ std::vector<std::string> FalseMarkers(std::string_view text) {
 // not so for 0x2A (shown as "*") and for bytes that spell a marker.
 bool ExportsUnambiguously(const TextBlock& block) {
     const Cp1251Conversion text = Utf8ToCp1251(ExportedOriginal(block));
-    TextBlock stored = NewTextBlock(block.Size);
+    BlockBuffer stored = NewTextBlock(block.Size);
     EncodeBlock(ExpandPoMarkers(text.Text), stored);
     return block.Size == 0 ||
-           std::equal(block.Data.get(), block.Data.get() + block.Size - 1, stored.Data.get());
+           std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
 }
 
 const char* Ordinal(std::size_t n) {
@@ -326,21 +326,21 @@ private:
         if (failed) {
             return;
         }
-        TextBlock changed = NewTextBlock(block.Size, block.FileOffset);
-        std::copy_n(block.Data.get(), block.Size, changed.Data.get());
+        BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
+        std::copy_n(block.Data, block.Size, changed.Data);
         StoreBlockText(stored, changed);
-        if (!std::equal(block.Data.get(), block.Data.get() + block.Size, changed.Data.get())) {
+        if (!std::equal(block.Data, block.Data + block.Size, changed.Data)) {
             Plan.Changes.push_back(
-                {record, std::vector<std::uint8_t>(changed.Data.get(), changed.Data.get() + changed.Size)});
+                {record, std::vector<std::uint8_t>(changed.Data, changed.Data + changed.Size)});
         }
     }
 
     // Whether storing `stored` leaves the block's bytes as they are.
     static bool Stores(const TextBlock& block, const std::string& stored) {
-        TextBlock changed = NewTextBlock(block.Size, block.FileOffset);
-        std::copy_n(block.Data.get(), block.Size, changed.Data.get());
+        BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
+        std::copy_n(block.Data, block.Size, changed.Data);
         StoreBlockText(stored, changed);
-        return std::equal(block.Data.get(), block.Data.get() + block.Size, changed.Data.get());
+        return std::equal(block.Data, block.Data + block.Size, changed.Data);
     }
 
     // Characters typed into a translation that nobody sees, stored raw, where a marker says what is meant.
