@@ -38,6 +38,15 @@ std::string SystemReason(int error) {
     return std::strerror(error);
 }
 
+// The system's reason for running out of memory, or none when there is no memory even for that.
+std::string OutOfMemoryReason() noexcept {
+    try {
+        return SystemReason(ENOMEM);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 // ---- The platform's file calls -------------------------------------------------------------------
 
 #ifdef _WIN32
@@ -622,11 +631,7 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
         ConnectResult result;
         result.Edition = edition;
         result.Failure = ConnectFailure::OutOfMemory;
-        try {
-            result.Error = SystemReason(ENOMEM);
-        } catch (const std::bad_alloc&) {
-            result.Error.clear();
-        }
+        result.Error = OutOfMemoryReason();
         return result;
     }
 }
@@ -694,11 +699,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         // backup's file went with the unwinding.
         SaveResult result;
         result.Failure = SaveFailure::OutOfMemory;
-        try {
-            result.Error = SystemReason(ENOMEM);
-        } catch (const std::bad_alloc&) {
-            result.Error.clear();
-        }
+        result.Error = OutOfMemoryReason();
         return result;
     }
 }
