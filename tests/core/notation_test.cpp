@@ -233,8 +233,7 @@ TEST(GeneratedTextTest, MeterCountsExactlyWhatTheStoreWrites) {
         for (std::uint32_t size = 1; size <= length + 1; ++size) {
             BlockBuffer tight = NewTextBlock(size);
             EncodeBlock(text, tight);
-            ASSERT_TRUE(std::equal(tight.Data, tight.Data + size - 1, roomy.Data))
-                << "size " << size;
+            ASSERT_TRUE(std::equal(tight.Data, tight.Data + size - 1, roomy.Data)) << "size " << size;
             ASSERT_EQ(tight.Data[size - 1], 0x00) << "size " << size;
         }
     }
@@ -284,7 +283,8 @@ TEST(EveryByteTest, DecodeThenEncodeGivesTheByteBack) {
 TEST(EveryByteTest, EveryParameterValueRoundTrips) {
     for (const std::uint8_t lead : {0xFA, 0xFB}) {
         for (int value = 0; value < 256; ++value) {
-            const BlockBuffer original = TextBlockOf(Bytes{lead, static_cast<std::uint8_t>(value), 0x5A, 0x00});
+            const BlockBuffer original =
+                TextBlockOf(Bytes{lead, static_cast<std::uint8_t>(value), 0x5A, 0x00});
             BlockBuffer stored = NewTextBlock(4);
             EncodeBlock(DecodeBlock(original), stored);
             EXPECT_EQ(BytesOf(stored), BytesOf(original)) << "lead " << int{lead} << " value " << value;
