@@ -2,6 +2,11 @@
 // The new and the old keyboard layout, and the conversion between Russian letters and game codes.
 #include "layout.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "one_for_one.h"
+
 namespace glyphary {
 
 namespace {
@@ -63,50 +68,110 @@ bool IsFormatRunChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-using ConversionTables = std::array<std::array<std::uint8_t, 256>, 2>;  // by direction
+// One direction of one layout for the scan: the low byte is what the character becomes, and
+// RunEnds marks '<' and '%', where a marker or a format run may begin.
+using ScanTable = OneForOneTable;
 
-ConversionTables TablesOf(const Layout& layout) {
-    return {ConversionTable(layout, TranslitDirection::RusToEng),
-            ConversionTable(layout, TranslitDirection::EngToRus)};
+ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
+    const std::array<std::uint8_t, 256> conversion = ConversionTable(layout, direction);
+    ScanTable table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table[c] = conversion[c];
+    }
+    table['<'] |= RunEnds;  // the low byte stays what '<' becomes where it begins no marker
+    table['%'] |= RunEnds;
+    return table;
+}
+
+using ScanTables = std::array<ScanTable, 2>;  // by direction
+
+ScanTables TablesOf(const Layout& layout) {
+    return {ScanTableOf(layout, TranslitDirection::RusToEng),
+            ScanTableOf(layout, TranslitDirection::EngToRus)};
+}
+
+std::uint8_t ConversionOf(const ScanTable& table, char c) {
+    return static_cast<std::uint8_t>(table[static_cast<std::uint8_t>(c)]);
 }
 
 }  // namespace
 
 std::string Transliterate(std::string_view text, const Layout& layout, TranslitDirection direction) {
     // The two layouts of the program get their tables once; any other layout builds them per call.
-    static const ConversionTables NewTables = TablesOf(NewLayout);
-    static const ConversionTables OldTables = TablesOf(OldLayout);
+    static const ScanTables NewTables = TablesOf(NewLayout);
+    static const ScanTables OldTables = TablesOf(OldLayout);
     const std::size_t way = direction == TranslitDirection::RusToEng ? 0 : 1;
-    std::array<std::uint8_t, 256> ownTable{};
-    const std::array<std::uint8_t, 256>* known = &layout == &NewLayout   ? &NewTables[way]
-                                                 : &layout == &OldLayout ? &OldTables[way]
-                                                                         : nullptr;
+    ScanTable ownTable{};
+    const ScanTable* known = &layout == &NewLayout   ? &NewTables[way]
+                             : &layout == &OldLayout ? &OldTables[way]
+                                                     : nullptr;
     if (known == nullptr) {
-        ownTable = ConversionTable(layout, direction);
+        ownTable = ScanTableOf(layout, direction);
         known = &ownTable;
     }
-    const std::array<std::uint8_t, 256>& table = *known;
-    std::string result(text);
-    const std::size_t n = result.size();
+    const ScanTable& table = *known;
+
+    // One pass from the text into a small buffer that is appended to the result whenever it is
+    // full: the result is written once, in one allocation, while the buffer stays in the cache.
+    const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::size_t n = text.size();
+    std::string result;
+    result.reserve(n);
+    constexpr std::size_t Chunk = 4096;
+    std::array<std::uint8_t, Chunk>
+        buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    std::size_t used = 0;
+    const auto flush = [&] {
+        result.append(reinterpret_cast<const char*>(buffer.data()), used);
+        used = 0;
+    };
+    // Characters that pass over unchanged: a marker or a format run, or the rest after an unclosed marker.
+    const auto keep = [&](std::size_t from, std::size_t to) {
+        if (to - from > Chunk - used) {
+            flush();
+            if (to - from > Chunk) {
+                result.append(text.substr(from, to - from));
+                return;
+            }
+        }
+        std::memcpy(buffer.data() + used, in + from, to - from);
+        used += to - from;
+    };
     std::size_t p = 0;
     while (p < n) {
-        const char c = result[p];
-        if (c == '<' && n - p >= 3 && result[p + 1] == '0' && result[p + 2] == 'x') {
-            const std::size_t close = result.find('>', p + 3);
-            if (close == std::string::npos) {
-                break;  // an unclosed marker keeps the rest of the text as it is
+        const std::size_t run =
+            OneForOneRun<true>(table, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
+        p += run;
+        used += run;
+        if (used == Chunk) {
+            flush();
+            continue;
+        }
+        if (p == n) {
+            break;
+        }
+        std::size_t end = p + 1;
+        if (text[p] == '<' && n - p >= 3 && text[p + 1] == '0' && text[p + 2] == 'x') {
+            // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search call.
+            end = p + 3;
+            while (end < n && text[end] != '>') {
+                ++end;
             }
-            p = close + 1;
-        } else if (c == '%') {
-            ++p;
-            while (p < n && IsFormatRunChar(result[p])) {
-                ++p;
+            end = end == n ? n : end + 1;  // an unclosed marker keeps the rest of the text as it is
+        } else if (text[p] == '%') {
+            while (end < n && IsFormatRunChar(text[end])) {
+                ++end;
             }
         } else {
-            result[p] = static_cast<char>(table[static_cast<std::uint8_t>(c)]);
+            // A '<' that begins no marker is a character like any other ('<' is a code of the new layout).
+            buffer[used++] = ConversionOf(table, text[p]);
             ++p;
+            continue;
         }
+        keep(p, end);
+        p = end;
     }
+    flush();
     return result;
 }
 

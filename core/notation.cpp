@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "one_for_one.h"
+
 namespace glyphary {
 
 const std::array<FixedMarker, 14> MarkerTable = {{
@@ -54,7 +56,7 @@ const ByteKinds& Kinds() {
 
 // The characters DecodeBlock writes for a byte, padded to eight, and how many of them count: 0 for
 // the lead byte of a parameter pair, which is written together with its parameter.
-struct ShownByte {
+struct alignas(16) ShownByte {  // sixteen bytes, so that a byte finds its entry by a shift
     std::array<char, 8> Text;
     std::uint8_t Length;
 };
@@ -133,11 +135,13 @@ bool ReadFixedMarker(std::string_view text, std::size_t p, std::uint8_t& byte) {
 }
 
 // "<0xFA=" or "<0xFB=", one to three digits without a leading zero (but "0" alone), value at most
-// 255, ">": exactly the form DecodeBlock writes, and nothing else.
-bool ReadParameterMarker(std::string_view text, std::size_t p, Unit& unit) {
+// 255, ">": exactly the form DecodeBlock writes, and nothing else; any other '<' is the plain
+// character. The unit is returned by value, so that the callers keep it in registers.
+Unit ReadParameterMarker(std::string_view text, std::size_t p) {
+    const Unit plain{1, 1, {'<', 0}};
     const std::size_t left = text.size() - p;
     if (left < 8 || text[p + 1] != '0' || text[p + 2] != 'x' || text[p + 3] != 'F' || text[p + 5] != '=') {
-        return false;
+        return plain;
     }
     std::uint8_t lead;
     if (text[p + 4] == 'A') {
@@ -145,7 +149,7 @@ bool ReadParameterMarker(std::string_view text, std::size_t p, Unit& unit) {
     } else if (text[p + 4] == 'B') {
         lead = ParamB;
     } else {
-        return false;
+        return plain;
     }
     std::size_t q = p + 6;
     unsigned value = 0;
@@ -158,30 +162,22 @@ bool ReadParameterMarker(std::string_view text, std::size_t p, Unit& unit) {
             ++q;
         }
         if (q == p + 6 || value > 255) {
-            return false;
+            return plain;
         }
     }
     if (q >= text.size() || text[q] != '>') {
-        return false;
+        return plain;
     }
-    unit.Length = q + 1 - p;
-    unit.Count = 2;
-    unit.Bytes[0] = lead;
-    unit.Bytes[1] = static_cast<std::uint8_t>(value);
-    return true;
+    return Unit{q + 1 - p, 2, {lead, static_cast<std::uint8_t>(value)}};
 }
 
 // A unit that begins with '<': a fixed marker, a parameter marker, or the plain character.
 Unit ReadMarkerUnit(std::string_view text, std::size_t p) {
-    Unit unit{1, 1, {'<', 0}};
     std::uint8_t byte;
     if (ReadFixedMarker(text, p, byte)) {
-        unit.Length = FixedMarkerLength;
-        unit.Bytes[0] = byte;
-    } else {
-        ReadParameterMarker(text, p, unit);
+        return Unit{FixedMarkerLength, 1, {byte, 0}};
     }
-    return unit;
+    return ReadParameterMarker(text, p);
 }
 
 // The unit at `p` (< text.size()). EncodeBlock and EncodedLength both read text through this, so the
@@ -199,7 +195,41 @@ inline Unit ReadUnit(std::string_view text, std::size_t p) {
     return Unit{1, 1, {c == '*' ? std::uint8_t{0x00} : static_cast<std::uint8_t>(c), 0}};
 }
 
-char* AppendDecimal(char* out, unsigned value) {
+// The one character DecodeBlock writes for a byte shown as one (the byte itself, or "*" for zero);
+// RunEnds marks the bytes shown as a marker.
+const OneForOneTable& ShownChars() {
+    static const OneForOneTable chars = [] {
+        OneForOneTable table{};
+        for (std::size_t b = 0; b < table.size(); ++b) {
+            const ShownByte& shown = Shown().Byte[b];
+            table[b] = shown.Length == 1 ? static_cast<std::uint8_t>(shown.Text[0]) : RunEnds;
+        }
+        return table;
+    }();
+    return chars;
+}
+
+// What a character of typed text outside a marker stands for: the low byte is the byte it stores
+// ('*' stores 0x00, every other character itself), and RunEnds marks '<' and CR, which begin a
+// unit of their own that ReadUnit reads.
+const OneForOneTable& TypedChars() {
+    static const OneForOneTable chars = [] {
+        OneForOneTable table{};
+        for (std::size_t c = 0; c < table.size(); ++c) {
+            table[c] = static_cast<std::uint16_t>(c);
+        }
+        table['*'] = 0x00;
+        table['<'] |= RunEnds;
+        table['\r'] |= RunEnds;
+        return table;
+    }();
+    return chars;
+}
+
+// "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
+char* AppendParameterMarker(char* out, std::uint8_t lead, unsigned value) {
+    const std::string_view start = lead == ParamA ? "<0xFA=" : "<0xFB=";
+    out = std::copy(start.begin(), start.end(), out);
     if (value >= 100) {
         *out++ = static_cast<char>('0' + value / 100);
     }
@@ -207,7 +237,23 @@ char* AppendDecimal(char* out, unsigned value) {
         *out++ = static_cast<char>('0' + value / 10 % 10);
     }
     *out++ = static_cast<char>('0' + value % 10);
+    *out++ = '>';
     return out;
+}
+
+// The number of characters DecodeBlock writes for bytes `from` to `shown` - 1 of `data`.
+std::size_t ShownLength(const ShownBytes& table, const std::uint8_t* data, std::size_t from,
+                        std::size_t shown) {
+    std::size_t length = 0;
+    for (std::size_t i = from; i < shown; ++i) {
+        const std::uint8_t count = table.Byte[data[i]].Length;
+        length += count;
+        if (count == 0) {
+            const std::uint8_t value = data[++i];  // the parameter, at most the terminator
+            length += 7 + static_cast<std::size_t>(value >= 10) + static_cast<std::size_t>(value >= 100);
+        }
+    }
+    return length;
 }
 
 }  // namespace
@@ -219,34 +265,48 @@ std::string DecodeBlock(const TextBlock& block) {
     const std::uint8_t* data = block.Data;
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
+    const OneForOneTable& single = ShownChars();
 
-    // One pass, a stretch of the block at a time: every byte is copied as its eight characters into
-    // a buffer with room for the stretch's worst case (six characters a byte, a pair that starts on
-    // its last byte ten, the spill of the last copy), the text moves on by the ones that count, and
-    // the stretch is appended. The text grows with what it shows, never to six times the block.
+    // One pass, a stretch of the block at a time, into a buffer with room for the stretch's worst
+    // case (six characters a byte, a pair that starts on its last byte ten, the spill of the last
+    // copy): bytes shown as one character go four at a time, every other byte is copied as its eight
+    // characters and the text moves on by the ones that count, and the stretch is appended. Text of
+    // the game's kind takes 1.25-1.3 characters a byte, so a reservation of 1.5 holds it in one
+    // allocation; text with more markers than that is counted exactly for the rest of the block
+    // once, when a stretch finds no room, and gets exactly that.
     constexpr std::size_t Stretch = 512;
     std::array<char, Stretch * FixedMarkerLength + 16>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
     std::string text;
-    text.reserve(shown + shown / 8 + 16);  // text of the game's kind is mostly plain
+    text.reserve(shown + shown / 2 + 16);
     std::size_t i = 0;
     while (i < shown) {
         const std::size_t end = std::min(shown, i + Stretch);
         char* out = buffer.data();
-        for (; i < end; ++i) {
+        while (i < end) {
+            const std::size_t run =
+                OneForOneRun<true>(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
+            i += run;
+            out += run;
+            if (i == end) {
+                break;
+            }
             const ShownByte& byte = table.Byte[data[i]];
-            out = std::copy(byte.Text.begin(), byte.Text.end(), out) - (byte.Text.size() - byte.Length);
+            std::memcpy(out, byte.Text.data(), byte.Text.size());
+            out += byte.Length;
             if (byte.Length == 0) {
-                const std::string_view lead = data[i] == ParamA ? "<0xFA=" : "<0xFB=";
-                out = AppendDecimal(std::copy(lead.begin(), lead.end(), out),
-                                    data[i + 1]);  // i + 1 <= Size - 1
-                *out++ = '>';
+                out = AppendParameterMarker(out, data[i], data[i + 1]);  // i + 1 <= Size - 1
                 ++i;
             }
+            ++i;
         }
-        text.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+        const auto length = static_cast<std::size_t>(out - buffer.data());
+        if (text.size() + length > text.capacity()) {
+            text.reserve(text.size() + length + ShownLength(table, data, i, shown));
+        }
+        text.append(buffer.data(), length);
     }
-    // A block of markers grew the text by doubling; give back what doubling left over.
+    // Text much plainer than the game's (under 1.2 characters a byte) gives back the room it left.
     if (text.capacity() > text.size() + text.size() / 4 + 64) {
         text.shrink_to_fit();
     }
@@ -258,19 +318,26 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
         return;
     }
     std::uint8_t* data = block.Data;
+    const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
+    const OneForOneTable& typed = TypedChars();
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
     while (p < text.size() && written < limit) {
-        const auto c = static_cast<std::uint8_t>(text[p]);
-        if (c > '<' || (c != '\r' && c != '*' && c != '<')) {  // most of a text: a character, its byte
-            data[written++] = c;
-            ++p;
-            continue;
+        // Most of a text: characters that stand for one byte each, as far as the limit lets them.
+        const std::size_t run =
+            OneForOneRun<true>(typed, chars + p, std::min(text.size() - p, limit - written), data + written);
+        p += run;
+        written += run;
+        if (p == text.size() || written == limit) {
+            break;
         }
         const Unit unit = ReadUnit(text, p);
-        for (std::uint8_t b = 0; b < unit.Count && written < limit; ++b) {
-            data[written++] = unit.Bytes[b];
+        if (unit.Count > 0) {
+            data[written++] = unit.Bytes[0];
+            if (unit.Count > 1 && written < limit) {  // else only the lead byte finds a place
+                data[written++] = unit.Bytes[1];
+            }
         }
         p += unit.Length;
     }
@@ -279,9 +346,17 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
 }
 
 std::uint32_t EncodedLength(std::string_view text) {
+    const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
+    const OneForOneTable& typed = TypedChars();
     std::uint32_t count = 0;
     std::size_t p = 0;
     while (p < text.size()) {
+        const std::size_t run = OneForOneRun<false>(typed, chars + p, text.size() - p, nullptr);
+        count += static_cast<std::uint32_t>(run);
+        p += run;
+        if (p == text.size()) {
+            break;
+        }
         const Unit unit = ReadUnit(text, p);
         count += unit.Count;
         p += unit.Length;

@@ -13,6 +13,7 @@ echo "ci: step sanitizers (address, undefined behaviour, leaks)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
+bash scripts/check-skips.sh build/asan
 echo "ci: step sanitizers passed"
 
 # The scripts are called through bash: a missing script fails the run, a lost run bit does not matter.

@@ -158,9 +158,6 @@ TEST(DirectiveTest, ExportWithATranslationKeepsDirectivesWholeAndImportsIntoAFre
     ASSERT_EQ(
         RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "ru.po"}).Status,
         0);
-    if (std::string(GLYPHARY_MSGFMT_PATH).empty()) {
-        GTEST_SKIP() << "msgfmt is not installed";
-    }
     EXPECT_EQ(MsgfmtVerdict(given.Work, "ru.po"), "");
     const PoReadResult read = ReadPoFile(given.Work.PathOf("ru.po"));
     ASSERT_TRUE(read.Ok);
@@ -193,9 +190,6 @@ TEST(EmptyRecordTest, IsExportedAsTheZeroByteThatGettextsToolsKeep) {
     EXPECT_EQ(exported.Catalog.Entries[21].Msgstr, "*") << "the emptied record is a translation";
 
     const std::string msgmerge = GLYPHARY_MSGMERGE_PATH;
-    if (msgmerge.empty()) {
-        GTEST_SKIP() << "msgmerge is not installed";
-    }
     ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "fresh.po"}).Status, 0);
     const std::string command =
         "cd '" + work.PathOf("") + "' && '" + msgmerge + "' -q -o merged.po ru.po fresh.po 2>/dev/null";

@@ -46,12 +46,9 @@ std::map<std::size_t, Bytes> TranslatedTexts() {
     return texts;
 }
 
-// msgfmt's own verdict on a PO file, with the placeholders checked; skipped without msgfmt.
+// msgfmt's own verdict on a PO file, with the placeholders checked.
 void ExpectMsgfmtAccepts(const Workspace& work, const std::string& po) {
     const std::string msgfmt = GLYPHARY_MSGFMT_PATH;
-    if (msgfmt.empty()) {
-        GTEST_SKIP() << "msgfmt is not installed";
-    }
     const std::string command =
         "'" + msgfmt + "' -c --check-format -o /dev/null '" + po + "' 2>'" + work.PathOf("msgfmt.log") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << Workspace::ReadText(work.PathOf("msgfmt.log"));

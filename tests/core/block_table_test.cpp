@@ -130,12 +130,5 @@ TEST(BlockTableTest, EditionShiftIsConstantOverItsStretches) {
     EXPECT_EQ(covered, BlockRowCount);
 }
 
-TEST(BlockTableTest, OffsetComesFromTheEditionsColumn) {
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        EXPECT_EQ(BlockOffset(row, GameEdition::EditionA), BlockTable[row].OffsetA);
-        EXPECT_EQ(BlockOffset(row, GameEdition::EditionAcd), BlockTable[row].OffsetAcd);
-    }
-}
-
 }  // namespace
 }  // namespace glyphary

@@ -276,6 +276,32 @@ TEST(TransliterateReferenceTest, GeneratedTextsMatchTheSearch) {
     }
 }
 
+// Texts of thousands of pieces, so that markers, format runs and an unclosed marker lie across every
+// place where the conversion hands a stretch of its result on.
+TEST(TransliterateReferenceTest, LongTextsMatchTheSearch) {
+    const std::vector<std::string> pieces = {
+        "<0x0D><0x0A>", "<0xFA=12>",    "<0x", ">", "<", "%s", "%02d", "%",
+        "Ghbdtn ",      Cp(u"Привет "), "0",   "3", "4", "*",  "x"};
+    std::mt19937 random(1717);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    for (const std::size_t count : {std::size_t{1500}, std::size_t{4000}, std::size_t{9000}}) {
+        std::string text;
+        while (text.size() < count * 3) {
+            text += pieces[pick(random)];
+        }
+        for (const std::string& tail : {std::string(), std::string("<0x") + std::string(5000, 'f')}) {
+            const std::string whole = text + tail;
+            for (const Layout* layout : Layouts) {
+                for (const TranslitDirection direction : {R2E, E2R}) {
+                    ASSERT_EQ(Transliterate(whole, *layout, direction),
+                              ReferenceTransliterate(whole, *layout, direction))
+                        << whole.size() << " characters";
+                }
+            }
+        }
+    }
+}
+
 TEST(TransliterateReferenceTest, EveryLetterGoesThereAndBack) {
     for (const Layout* layout : Layouts) {
         const std::string letters(layout->Rus.begin(), layout->Rus.end());

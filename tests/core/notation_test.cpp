@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
@@ -263,6 +264,116 @@ TEST(GeneratedTextTest, DisplayedTextStoresBackTheSameBytes) {
         EncodeBlock(text, stored);
         bytes.back() = 0x00;
         ASSERT_EQ(BytesOf(stored), bytes) << Hex(text);
+    }
+}
+
+// ---- Long blocks against the rules written out plainly -----------------------------------------
+
+// The display and the store as the notation's rules state them, a byte or a character at a time,
+// to hold the one-pass implementations against on blocks far longer than any of the game's.
+std::string PlainDecode(const Bytes& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const std::uint8_t b = bytes[i];
+        const auto* const marker = std::find_if(MarkerTable.begin(), MarkerTable.end(),
+                                                [b](const FixedMarker& m) { return m.Byte == b; });
+        if (b == 0xFA || b == 0xFB) {
+            text += (b == 0xFA ? "<0xFA=" : "<0xFB=") + std::to_string(bytes[++i]) + ">";
+        } else if (b == 0x00) {
+            text += '*';
+        } else if (marker != MarkerTable.end()) {
+            text += marker->Text;
+        } else {
+            text += static_cast<char>(b);
+        }
+    }
+    return text;
+}
+
+// The bytes `text` stands for, all of them: what EncodedLength counts and EncodeBlock cuts to size.
+Bytes PlainEncode(const std::string& text) {
+    Bytes bytes;
+    std::size_t p = 0;
+    while (p < text.size()) {
+        const std::string_view rest = std::string_view(text).substr(p);
+        if (rest[0] == '\r') {
+            p += 2;
+            continue;
+        }
+        const auto* const marker =
+            std::find_if(MarkerTable.begin(), MarkerTable.end(),
+                         [rest](const FixedMarker& m) { return rest.starts_with(m.Text); });
+        if (marker != MarkerTable.end()) {
+            bytes.push_back(marker->Byte);
+            p += 6;
+            continue;
+        }
+        if (rest.starts_with("<0xFA=") || rest.starts_with("<0xFB=")) {
+            const std::size_t close = rest.find('>');
+            const std::string_view digits = rest.substr(6, close == std::string_view::npos ? 0 : close - 6);
+            const bool number =
+                !digits.empty() && digits.size() <= 3 && (digits == "0" || digits[0] != '0') &&
+                std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (number && std::stoi(std::string(digits)) <= 255) {
+                bytes.push_back(rest[4] == 'A' ? 0xFA : 0xFB);
+                bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(digits))));
+                p += close + 1;
+                continue;
+            }
+        }
+        bytes.push_back(rest[0] == '*' ? 0x00 : static_cast<std::uint8_t>(rest[0]));
+        ++p;
+    }
+    return bytes;
+}
+
+// Blocks of 1 to 70,000 bytes of three kinds: any byte, text of the game's kind (letters and
+// spaces, line breaks and parameters), and mostly markers, which outgrow any reservation for text.
+Bytes LongBlock(std::mt19937& random, int kind, std::size_t size) {
+    static const std::array<Bytes, 3> Kinds = {{
+        {},
+        {'G', 'h',  'b',  'd',  't',  'n',  ' ',  'v', 'b', 'h', ',',
+         ' ', 0x0D, 0x0A, 0xFB, 0x0C, 0xFC, 0x60, '%', 's', 0x00},
+        {0xFC, 0xFA, 0xC8, 0x0D, 0x00, 0xFB, 0xFF, 'A'},
+    }};
+    std::uniform_int_distribution<int> byte(0, 255);
+    Bytes bytes(size);
+    for (std::uint8_t& b : bytes) {
+        const Bytes& from = Kinds[static_cast<std::size_t>(kind)];
+        b = from.empty() ? static_cast<std::uint8_t>(byte(random))
+                         : from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    }
+    return bytes;
+}
+
+TEST(LongBlockTest, DisplayStoreAndMeterFollowTheRules) {
+    std::mt19937 random(1717);
+    std::uniform_int_distribution<std::size_t> sizes(1, 70000);
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 3;
+        const Bytes bytes =
+            LongBlock(random, kind, round < 3 ? 2 + static_cast<std::size_t>(round) : sizes(random));
+        SCOPED_TRACE("kind " + std::to_string(kind) + ", " + std::to_string(bytes.size()) + " bytes");
+        const std::string text = DecodeBlock(TextBlockOf(bytes));
+        ASSERT_EQ(text, PlainDecode(bytes));
+
+        // The text again with line breaks and near-markers let in, stored into blocks that cut it
+        // anywhere: at a marker, inside a run of plain characters, or not at all.
+        std::string typed = text;
+        for (std::size_t k = 0; k < 20 && !typed.empty(); ++k) {
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, typed.size() - 1)(random);
+            typed.insert(at, k % 2 == 0 ? "\r\n" : "<0xFA=012>");
+        }
+        const Bytes all = PlainEncode(typed);
+        ASSERT_EQ(EncodedLength(typed), all.size());
+        for (const std::size_t size : {all.size() + 1, all.size() / 2 + 1, std::size_t{1}, all.size() + 9}) {
+            Bytes expected(all.begin(),
+                           all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), size - 1)));
+            expected.resize(size, 0x00);
+            BlockBuffer block = TextBlockOf(Bytes(size, 0xEE));
+            EncodeBlock(typed, block);
+            ASSERT_EQ(BytesOf(block), expected) << "block of " << size;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Working on records: selecting, the length meter, storing, saving, transliteration and the display option.
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -27,6 +29,8 @@ private slots:
     void MeterCountsAgainstTheSelectedRecord_data();
     void MeterCountsAgainstTheSelectedRecord();
     void MeterWithoutRecordIsBlack();
+    void PastedLineBreaksCountNothingAndAreNotStored_data();
+    void PastedLineBreaksCountNothingAndAreNotStored();
     void StoreMovesOnAndSaveWritesOnlyTheBlock_data();
     void StoreMovesOnAndSaveWritesOnlyTheBlock();
     void UneditedRecordStoresBackUnchanged();
@@ -100,6 +104,33 @@ void EditingTest::MeterWithoutRecordIsBlack() {
     QCOMPARE(MeterColor(form), QColor(Qt::black));
     QTest::keyClick(form.Resource1Name, Qt::Key_Backspace);
     QCOMPARE(form.Resource1Size->text(), QStringLiteral("2999"));
+}
+
+void EditingTest::PastedLineBreaksCountNothingAndAreNotStored_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("line separator U+2028") << QStringLiteral("A\u2028B");
+    QTest::newRow("paragraph separator U+2029") << QStringLiteral("A\u2029B");
+    QTest::newRow("CR LF") << QStringLiteral("A\r\nB");
+    QTest::newRow("LF") << QStringLiteral("A\nB");
+    QTest::newRow("separators in a row") << QStringLiteral("A\u2028\u2029\u2028B");
+}
+
+// A paste from another program may carry any of Unicode's line breaks; each is a line break of the
+// editor, never a character of the code page's replacement.
+void EditingTest::PastedLineBreaksCountNothingAndAreNotStored() {
+    QFETCH(QString, pasted);
+    ConnectedWindow window;
+    TForm1& form = window.Form;
+    SelectRecord(form, ShortRow);
+    ClearEditor(form);
+    QApplication::clipboard()->setText(pasted);
+    form.Resource1Name->paste();
+    QVERIFY(!EditorText(form).contains(u'?'));
+    QCOMPARE(form.Resource1Size->text(), QStringLiteral("2"));
+
+    Click(form.Button13);
+    SelectRecord(form, ShortRow);
+    QCOMPARE(EditorText(form), QStringLiteral("AB") + Stars(ShortRow, 2));
 }
 
 void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock_data() {
