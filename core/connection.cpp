@@ -587,7 +587,6 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
 }
 #endif
 
-// Where the blocks of `edition` lie together: from the lowest offset to the furthest end.
 // "Запись №" in code page 1251.
 constexpr std::string_view RecordWord = "\xC7\xE0\xEF\xE8\xF1\xFC \xB9";
 constexpr std::size_t LabelTextLimit = 20;
