@@ -35,7 +35,7 @@ constexpr std::size_t KiB = 1024;
 struct Sized {
     const char* Name;
     std::string Raw;  // the block's bytes
-    TextBlock Block;
+    BlockBuffer Block;
     std::string Text;  // DecodeBlock of the block: markers and plain text
 
     Sized(const char* name, const std::vector<std::uint8_t>& row0, std::size_t size)
