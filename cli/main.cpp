@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// glyphary-cli: the command line parsed with CLI11, each command handed to the exchange library.
+// glyphary-cli: the command line parsed with CLI11, each command handed to its file in this folder.
 #include <algorithm>
 #include <array>
 #include <csignal>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marker_text.h"
 #include "one_for_one.h"
 
 namespace glyphary {
@@ -30,7 +31,7 @@ namespace {
 
 constexpr std::uint8_t ParamA = 0xFA;
 constexpr std::uint8_t ParamB = 0xFB;
-constexpr std::size_t FixedMarkerLength = 6;
+constexpr std::size_t FixedMarkerLength = HexMarkerLength;
 
 // How DecodeBlock writes each byte.
 enum class ByteKind : std::uint8_t { Plain, Zero, Fixed, Parameter };
@@ -94,90 +95,23 @@ const ShownBytes& Shown() {
     return shown;
 }
 
-int UpperHexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+// One unit of typed text: the bytes it stands for and how many characters it takes; Count is 0 for a
+// skipped CR pair, 2 for a parameter marker, 1 otherwise. The shape of a marker read from text.
+using Unit = MarkerRead;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// One unit of typed text: the bytes it stands for and how many characters it takes.
-struct Unit {
-    std::size_t Length;
-    std::uint8_t Count;  // 0 for a skipped CR pair, 2 for a parameter marker, 1 otherwise
-    std::array<std::uint8_t, 2> Bytes;
-};
-
-// A fixed marker at `p`, when all six of its characters are there and its byte has one.
-bool ReadFixedMarker(std::string_view text, std::size_t p, std::uint8_t& byte) {
-    if (text.size() - p < FixedMarkerLength || text[p + 1] != '0' || text[p + 2] != 'x' ||
-        text[p + 5] != '>') {
-        return false;
-    }
-    const int high = UpperHexValue(text[p + 3]);
-    const int low = UpperHexValue(text[p + 4]);
-    if (high < 0 || low < 0) {
-        return false;
-    }
-    const auto value = static_cast<std::uint8_t>(high * 16 + low);
-    if (Kinds().Kind[value] != ByteKind::Fixed) {
-        return false;
-    }
-    byte = value;
-    return true;
-}
-
-// "<0xFA=" or "<0xFB=", one to three digits without a leading zero (but "0" alone), value at most
-// 255, ">": exactly the form DecodeBlock writes, and nothing else; any other '<' is the plain
-// character. The unit is returned by value, so that the callers keep it in registers.
-Unit ReadParameterMarker(std::string_view text, std::size_t p) {
-    const Unit plain{1, 1, {'<', 0}};
-    const std::size_t left = text.size() - p;
-    if (left < 8 || text[p + 1] != '0' || text[p + 2] != 'x' || text[p + 3] != 'F' || text[p + 5] != '=') {
-        return plain;
-    }
-    std::uint8_t lead;
-    if (text[p + 4] == 'A') {
-        lead = ParamA;
-    } else if (text[p + 4] == 'B') {
-        lead = ParamB;
-    } else {
-        return plain;
-    }
-    std::size_t q = p + 6;
-    unsigned value = 0;
-    if (text[q] == '0') {
-        ++q;
-    } else {
-        const std::size_t digitsEnd = std::min(text.size(), q + 3);
-        while (q < digitsEnd && IsDigit(text[q])) {
-            value = value * 10 + static_cast<unsigned>(text[q] - '0');
-            ++q;
-        }
-        if (q == p + 6 || value > 255) {
-            return plain;
-        }
-    }
-    if (q >= text.size() || text[q] != '>') {
-        return plain;
-    }
-    return Unit{q + 1 - p, 2, {lead, static_cast<std::uint8_t>(value)}};
-}
-
-// A unit that begins with '<': a fixed marker, a parameter marker, or the plain character.
+// A unit that begins with '<': a fixed marker (the byte of "<0xHH>" is in MarkerTable), a parameter
+// marker, or the plain character; read by the one marker reader the PO form reads through too.
 Unit ReadMarkerUnit(std::string_view text, std::size_t p) {
-    std::uint8_t byte;
-    if (ReadFixedMarker(text, p, byte)) {
-        return Unit{FixedMarkerLength, 1, {byte, 0}};
+    Unit unit = ReadHexMarker(text, p);
+    if (unit.Length == 0) {
+        unit = ReadParameterMarker(text, p);
+        if (unit.Length > 0) {
+            return unit;
+        }
+    } else if (Kinds().Kind[unit.Bytes[0]] == ByteKind::Fixed) {
+        return unit;
     }
-    return ReadParameterMarker(text, p);
+    return Unit{1, 1, {'<', 0}};
 }
 
 // The unit at `p` (< text.size()). EncodeBlock and EncodedLength both read text through this, so the

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "cp1251.h"
+#include "marker_text.h"
 #include "notation.h"
 
 namespace glyphary {
@@ -13,48 +14,10 @@ namespace glyphary {
 namespace {
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
-constexpr std::size_t FixedMarkerLength = 6;
-
-int UpperHexValue(char c) {
-    const std::size_t found = HexDigits.find(c);
-    return found == std::string_view::npos ? -1 : static_cast<int>(found);
-}
-
-// "<0xHH>" with upper-case digits at `p`: the byte, or nullopt.
-std::optional<std::uint8_t> HexMarkerAt(std::string_view text, std::size_t p) {
-    if (text.size() - p < FixedMarkerLength || text.compare(p, 3, "<0x") != 0 || text[p + 5] != '>') {
-        return std::nullopt;
-    }
-    const int high = UpperHexValue(text[p + 3]);
-    const int low = UpperHexValue(text[p + 4]);
-    if (high < 0 || low < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(high * 16 + low);
-}
 
 bool IsFixedMarkerByte(std::uint8_t byte) {
     return std::any_of(MarkerTable.begin(), MarkerTable.end(),
                        [byte](const FixedMarker& marker) { return marker.Byte == byte; });
-}
-
-// "<0xFA=n>" or "<0xFB=n>" exactly as the display writes it: its length, or 0.
-std::size_t ParameterMarkerLengthAt(std::string_view text, std::size_t p) {
-    if (text.size() - p < 8 || (text.compare(p, 6, "<0xFA=") != 0 && text.compare(p, 6, "<0xFB=") != 0)) {
-        return 0;
-    }
-    std::size_t q = p + 6;
-    int value = 0;
-    while (q < text.size() && q - (p + 6) < 3 && text[q] >= '0' && text[q] <= '9') {
-        value = value * 10 + (text[q] - '0');
-        ++q;
-    }
-    const std::size_t digits = q - (p + 6);
-    if (digits == 0 || q >= text.size() || text[q] != '>' || value > 255 ||
-        (digits > 1 && text[p + 6] == '0')) {
-        return 0;
-    }
-    return q + 1 - p;
 }
 
 void AppendUtf8(std::string& out, char32_t ch) {
@@ -181,10 +144,10 @@ std::string ExpandPoMarkers(std::string_view markerText) {
     std::size_t p = 0;
     while (p < markerText.size()) {
         if (markerText[p] == '<') {
-            const std::optional<std::uint8_t> byte = HexMarkerAt(markerText, p);
-            if (byte.has_value() && IsPoMarkerByte(*byte)) {
-                out.push_back(static_cast<char>(*byte));
-                p += FixedMarkerLength;
+            const MarkerRead marker = ReadHexMarker(markerText, p);
+            if (marker.Length > 0 && IsPoMarkerByte(marker.Bytes[0])) {
+                out.push_back(static_cast<char>(marker.Bytes[0]));
+                p += marker.Length;
                 continue;
             }
         }
@@ -198,11 +161,11 @@ std::size_t MarkerLengthAt(std::string_view text, std::size_t p) {
     if (p >= text.size() || text[p] != '<') {
         return 0;
     }
-    const std::optional<std::uint8_t> byte = HexMarkerAt(text, p);
-    if (byte.has_value() && (IsFixedMarkerByte(*byte) || IsPoMarkerByte(*byte))) {
-        return FixedMarkerLength;
+    if (const MarkerRead marker = ReadHexMarker(text, p); marker.Length > 0) {
+        const std::uint8_t byte = marker.Bytes[0];
+        return IsFixedMarkerByte(byte) || IsPoMarkerByte(byte) ? marker.Length : 0;
     }
-    return ParameterMarkerLengthAt(text, p);
+    return ReadParameterMarker(text, p).Length;
 }
 
 Cp1251Conversion Utf8ToCp1251(std::string_view utf8) {
@@ -319,43 +282,36 @@ std::string TransliterateText(std::string_view text, const Layout& layout, Trans
     return out;
 }
 
-const Layout* LayoutOf(LayoutChoice choice) {
-    switch (choice) {
-        case LayoutChoice::New:
-            return &NewLayout;
-        case LayoutChoice::Old:
-            return &OldLayout;
-        case LayoutChoice::None:
-            break;
-    }
-    return nullptr;
+namespace {
+
+std::string PoTextOfRecord(const std::string& markerText) {
+    return markerText.empty() ? std::string("*") : ToPoText(markerText);
 }
 
-const char* LayoutName(LayoutChoice choice) {
-    switch (choice) {
-        case LayoutChoice::New:
-            return "new";
-        case LayoutChoice::Old:
-            return "old";
-        case LayoutChoice::None:
-            break;
+std::string TranslatedPoText(const std::string& markerText, LayoutChoice layout) {
+    const Layout* table = LayoutOf(layout);
+    if (table == nullptr || markerText.empty()) {
+        return PoTextOfRecord(markerText);
     }
-    return "none";
+    return ToPoText(TransliterateText(markerText, *table, TranslitDirection::EngToRus));
 }
+
+}  // namespace
 
 std::string ExportedOriginal(const TextBlock& block) {
-    const std::string text = RecordText(block);
-    return text.empty() ? std::string("*") : ToPoText(text);
+    return PoTextOfRecord(RecordText(block));
 }
 
 std::string ExportedTranslation(const TextBlock& block, LayoutChoice layout) {
-    const Layout* table = LayoutOf(layout);
-    if (table == nullptr) {
-        return ExportedOriginal(block);
-    }
-    const std::string text = RecordText(block);
-    return text.empty() ? std::string("*")
-                        : ToPoText(TransliterateText(text, *table, TranslitDirection::EngToRus));
+    return TranslatedPoText(RecordText(block), layout);
+}
+
+RecordTexts TextsOfRecord(const TextBlock& block, LayoutChoice layout) {
+    RecordTexts texts;
+    texts.Marker = RecordText(block);
+    texts.Original = PoTextOfRecord(texts.Marker);
+    texts.Translation = LayoutOf(layout) == nullptr ? texts.Original : TranslatedPoText(texts.Marker, layout);
+    return texts;
 }
 
 }  // namespace glyphary

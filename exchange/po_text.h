@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout.h"
+#include "layout_choice.h"
 #include "text_block.h"
 
 namespace glyphary {
@@ -67,11 +68,6 @@ Directives PrintfDirectives(std::string_view text);
 // precision, length modifier and conversion letter; 0 when no directive begins there.
 std::size_t DirectiveLengthAt(std::string_view text, std::size_t p);
 
-// The layout a command converts with; none converts nothing.
-enum class LayoutChoice { New, Old, None };
-const Layout* LayoutOf(LayoutChoice choice);
-const char* LayoutName(LayoutChoice choice);
-
 // Transliterate over everything but printf directives (in full, "%-5d", "%X") and markers (the
 // notation's and a PO file's own), which stay exactly as they are in both directions.
 std::string TransliterateText(std::string_view text, const Layout& layout, TranslitDirection direction);
@@ -82,5 +78,15 @@ std::string TransliterateText(std::string_view text, const Layout& layout, Trans
 // be taken for the header by gettext's tools and dropped by editors.
 std::string ExportedOriginal(const TextBlock& block);
 std::string ExportedTranslation(const TextBlock& block, LayoutChoice layout);
+
+// A record's texts, each worked out once from one decoding of its used bytes: the code page 1251
+// marker text (RecordText), what export writes as msgid (ExportedOriginal) and, by the layout the
+// texts were made for, as msgstr (ExportedTranslation).
+struct RecordTexts {
+    std::string Marker;
+    std::string Original;
+    std::string Translation;
+};
+RecordTexts TextsOfRecord(const TextBlock& block, LayoutChoice layout);
 
 }  // namespace glyphary

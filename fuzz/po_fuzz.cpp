@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include "block_table.h"
+#include "checks.h"
 #include "fuzz_check.h"
 #include "po_file.h"
 #include "text_block.h"
-#include "translations.h"
 
 using namespace glyphary;
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include <QByteArray>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include "application.h"
+#include "refusal.h"
 #include "text_crossing.h"
 
 namespace glyphary {
@@ -132,23 +135,13 @@ std::string ChangesMade(const std::vector<int>& changedRecords, bool fileShorter
     return changes;
 }
 
+// The window's words for the refusals the connection tells apart; the rest say the system's reason.
+const RefusalWords WindowRefusals = {LineNotRegularFile, LineLocked, LineCompressed, LineOutOfMemory, {}};
+
 // Why a file could not be connected to (or written into in place of the connected one).
 std::string RefusalReason(ConnectFailure failure, const std::string& systemText) {
-    switch (failure) {
-        case ConnectFailure::NotRegularFile:
-            return LineNotRegularFile;
-        case ConnectFailure::Locked:
-            return LineLocked;
-        case ConnectFailure::Compressed:
-            return LineCompressed;
-        case ConnectFailure::OutOfMemory:
-            return LineOutOfMemory;
-        case ConnectFailure::None:
-        case ConnectFailure::AlreadyConnected:
-        case ConnectFailure::OpenFailed:
-            break;
-    }
-    return Reason(systemText);
+    const std::optional<std::string_view> word = RefusalWord(failure, WindowRefusals);
+    return word.has_value() ? std::string(*word) : Reason(systemText);
 }
 
 // The one log line that says why a save wrote nothing or stopped.

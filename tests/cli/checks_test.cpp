@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every kind of check failure and warning, one small PO file each, with the exact report of `check`.
+// Every kind of check failure and warning, one small PO file each, with the exact report of `check`,
+// run in this process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "exchange_fixture.h"
 
 namespace glyphary {
@@ -222,6 +226,41 @@ std::vector<CheckCase> Cases() {
     };
 }
 
+// The options that a case's arguments after "check A.EXE t.po" give.
+CheckOptions OptionsOf(const std::vector<std::string>& arguments) {
+    CheckOptions options;
+    options.Exe = "A.EXE";
+    options.Po = "t.po";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--strict") {
+            options.Strict = true;
+        } else if (arguments[i] == "--layout" && i + 1 < arguments.size()) {
+            options.Layout = LayoutNamed(arguments[++i]);
+        } else {
+            ADD_FAILURE() << "no option " << arguments[i] << " in this table";
+        }
+    }
+    return options;
+}
+
+// The working folder changed for the lifetime of the object, so that the report names the files as
+// the user gave them.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : Before(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    ~InFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(Before, ignored);
+    }
+
+private:
+    std::filesystem::path Before;
+};
+
 class CheckReportTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckReportTest, ReportsExactly) {
@@ -230,11 +269,14 @@ TEST_P(CheckReportTest, ReportsExactly) {
     const Bytes image = GameImage(GameEdition::EditionA, FixtureTexts());
     const std::string exe = work.Write("A.EXE", image);
     work.WriteText("t.po", c.Po);
-    std::vector<std::string> arguments = {"check", "A.EXE", "t.po"};
-    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
-    const Outcome outcome = RunCli(work.PathOf(""), arguments);
-    EXPECT_EQ(outcome.Output, c.Report);
-    EXPECT_EQ(outcome.Status, c.Status);
+    std::ostringstream report;
+    int status = -1;
+    {
+        const InFolder in(work.PathOf(""));
+        status = RunCheck(OptionsOf(c.Arguments), report);
+    }
+    EXPECT_EQ(report.str(), c.Report);
+    EXPECT_EQ(status, c.Status);
     EXPECT_EQ(Workspace::Read(exe), image) << "check never writes";
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "exchange_fixture.h"
 #include "po_file.h"
 #include "po_text.h"
-#include "translations.h"
 
 namespace glyphary {
 namespace {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "fault_support.h"
 #include "file_size_limit.h"
@@ -63,6 +64,8 @@ private slots:
     void ShortFileConnectsWithZerosAndSaveLengthensIt();
     void FileCutWhileConnectedIsWrittenWholeOnYes();
     void FileDeletedWhileConnectedIsNotReportedSaved();
+    void ReplacementThatCannotBeOpenedIsNamed_data();
+    void ReplacementThatCannotBeOpenedIsNamed();
     void SaveAfterLiftedFaultWritesEveryBlock();
 
 private:
@@ -261,6 +264,43 @@ void FileFaultsTest::FileDeletedWhileConnectedIsNotReportedSaved() {
     QCOMPARE(LogSince(form, mark + 4), DisconnectLines());
     ExpectDisconnected(form);
     QCOMPARE(ConnectProblem(window, path), QString());
+}
+
+void FileFaultsTest::ReplacementThatCannotBeOpenedIsNamed_data() {
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a pipe") << true
+                            << QStringLiteral(
+                                   "Ошибка сохранения: новый файл с этим именем не открыть: это не "
+                                   "обычный файл, а устройство, канал или сокет; ничего не записано.");
+    QTest::newRow("a folder") << false
+                              << QStringLiteral("Ошибка сохранения: новый файл с этим именем не открыть: ") +
+                                     SystemReason(EISDIR) + QStringLiteral("; ничего не записано.");
+}
+
+// The user agrees to write into the file that now has the name, and that file cannot be opened: the
+// log says why in the window's words, and nothing is written anywhere.
+void FileFaultsTest::ReplacementThatCannotBeOpenedIsNamed() {
+    QFETCH(bool, pipe);
+    QFETCH(QString, line);
+    EditedConnection edited("Stored before the replacement");
+    auto& [dir, path, window, form, records] = edited;
+
+    QVERIFY(QFile::remove(path));
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A.EXE")));
+    }
+    window.Prompts.YesNoAnswers = {true};
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line}));
+    QCOMPARE(window.Prompts.Questions.size(), 1);
+    QVERIFY(!LogLines(form).contains(line::Saved));
+    QCOMPARE(form.Button2->Tag, 1);
+    QCOMPARE(RecordsShownDiffer(form, records), QString());
+    QVERIFY(window.Prompts.Errors.isEmpty());
 }
 
 void FileFaultsTest::SaveAfterLiftedFaultWritesEveryBlock() {

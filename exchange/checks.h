@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The PO entries of a translation checked against the blocks, and the bytes each changed record gets.
+// The checks of a translation's PO entries against the blocks, and the bytes each changed record gets.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The commands of glyphary-cli on parsed options: list, export, import, check, table.
+// The commands of glyphary-cli on parsed options (list, export, import, check, table) and its exit
+// statuses.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "block_table.h"
-#include "po_text.h"
+#include "layout_choice.h"
 
 namespace glyphary {
 

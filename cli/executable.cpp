@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +16,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 #endif
+
+#include "refusal.h"
 
 namespace glyphary {
 
@@ -27,23 +31,17 @@ std::string Records(const std::vector<int>& records) {
     return list;
 }
 
+constexpr RefusalWords CommandLineRefusals = {
+    "not a regular file",
+    "another program holds a lock on the file",
+    "a packed MZ executable: its texts are compressed until the file is unpacked",
+    "out of memory",
+    "already open",
+};
+
 std::string Refusal(ConnectFailure failure, const std::string& reason) {
-    switch (failure) {
-        case ConnectFailure::NotRegularFile:
-            return "not a regular file";
-        case ConnectFailure::Locked:
-            return "another program holds a lock on the file";
-        case ConnectFailure::Compressed:
-            return "a packed MZ executable: its texts are compressed until the file is unpacked";
-        case ConnectFailure::OutOfMemory:
-            return "out of memory";
-        case ConnectFailure::AlreadyConnected:
-            return "already open";
-        case ConnectFailure::OpenFailed:
-        case ConnectFailure::None:
-            break;
-    }
-    return "cannot open: " + reason;
+    const std::optional<std::string_view> word = RefusalWord(failure, CommandLineRefusals);
+    return word.has_value() ? std::string(*word) : "cannot open: " + reason;
 }
 
 void AddReadWarnings(OpenOutcome& outcome, const std::string& path, std::uint32_t shortRecords,

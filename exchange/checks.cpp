@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checks of a translation, entry by entry, and the bytes of the records it changes.
-#include "translations.h"
+#include "checks.h"
 
 #include <algorithm>
 #include <array>
@@ -85,11 +85,12 @@ std::vector<std::string> FalseMarkers(std::string_view text) {
 
 // Whether the record's bytes come back unchanged when its exported text is stored as a translation:
 // not so for 0x2A (shown as "*") and for bytes that spell a marker.
-bool ExportsUnambiguously(const TextBlock& block) {
-    const Cp1251Conversion text = Utf8ToCp1251(ExportedOriginal(block));
+bool ExportsUnambiguously(const TextBlock& block, const std::string& exported) {
+    const Cp1251Conversion text = Utf8ToCp1251(exported);
     BlockBuffer stored = NewTextBlock(block.Size);
     EncodeBlock(ExpandPoMarkers(text.Text), stored);
-    return block.Size == 0 || std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
+    return block.Size == 0 ||
+           std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
 }
 
 const char* Ordinal(std::size_t n) {
@@ -184,19 +185,14 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::optional<LayoutChoice> LayoutNamed(const std::string& name) {
-    for (const LayoutChoice choice : {LayoutChoice::New, LayoutChoice::Old, LayoutChoice::None}) {
-        if (name == LayoutName(choice)) {
-            return choice;
-        }
-    }
-    return std::nullopt;
-}
-
 class Planner {
 public:
     Planner(std::span<const TextBlock> blocks, LayoutChoice layout, std::string executable)
-        : Blocks(blocks), Choice(layout), Table(LayoutOf(layout)), Exe(std::move(executable)) {
+        : Blocks(blocks),
+          Choice(layout),
+          Table(LayoutOf(layout)),
+          Exe(std::move(executable)),
+          Texts(blocks.size()) {
         Plan.Layout = layout;
     }
 
@@ -265,18 +261,18 @@ private:
 
     void Translation(const PoEntry& entry, int record) {
         const TextBlock& block = Blocks[static_cast<std::size_t>(record)];
-        const std::string original = ExportedOriginal(block);
+        const RecordTexts& texts = TextsOf(record);
+        const std::string& original = texts.Original;
         // What export gives for the record as it stands leaves its bytes alone: exporting and
         // importing again changes nothing, also where the notation cannot show the bytes exactly.
-        if (entry.Msgstr == original ||
-            (Table != nullptr && entry.Msgstr == ExportedTranslation(block, Choice))) {
+        if (entry.Msgstr == original || (Table != nullptr && entry.Msgstr == texts.Translation)) {
             return;
         }
         const Cp1251Conversion converted = Utf8ToCp1251(entry.Msgstr);
         const std::string stored = ExpandPoMarkers(GameText(converted.Text));
         if (entry.Msgid != original) {
             // The translation is already in the record (imported before): nothing to write, nothing wrong.
-            if (converted.Valid && converted.Missing.empty() && Stores(block, stored)) {
+            if (converted.Valid && converted.Missing.empty() && !Changed(block, stored).has_value()) {
                 return;
             }
             Add(entry, record, Severity::Error,
@@ -314,7 +310,7 @@ private:
         }
         FormatChecks(entry, record, original);
         MarkerChecks(entry, record, original);
-        if (!ExportsUnambiguously(block)) {
+        if (!ExportsUnambiguously(block, original)) {
             Add(entry, record, Severity::Warning,
                 "the record holds bytes its text cannot show exactly (0x2A shown as *, or bytes that spell a "
                 "marker); the translation stores * as 0x00 and each marker as its byte(s)");
@@ -325,21 +321,30 @@ private:
         if (failed) {
             return;
         }
-        BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
-        std::copy_n(block.Data, block.Size, changed.Data);
-        StoreBlockText(stored, changed);
-        if (!std::equal(block.Data, block.Data + block.Size, changed.Data)) {
-            Plan.Changes.push_back(
-                {record, std::vector<std::uint8_t>(changed.Data, changed.Data + changed.Size)});
+        if (std::optional<std::vector<std::uint8_t>> bytes = Changed(block, stored); bytes.has_value()) {
+            Plan.Changes.push_back({record, std::move(*bytes)});
         }
     }
 
-    // Whether storing `stored` leaves the block's bytes as they are.
-    static bool Stores(const TextBlock& block, const std::string& stored) {
+    // The block's bytes after storing `stored`, or nullopt when they stay as they are.
+    static std::optional<std::vector<std::uint8_t>> Changed(const TextBlock& block,
+                                                            const std::string& stored) {
         BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
         std::copy_n(block.Data, block.Size, changed.Data);
         StoreBlockText(stored, changed);
-        return std::equal(block.Data, block.Data + block.Size, changed.Data);
+        if (std::equal(block.Data, block.Data + block.Size, changed.Data)) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>(changed.Data, changed.Data + changed.Size);
+    }
+
+    // The record's texts, worked out on the first entry that needs them and kept for the run.
+    const RecordTexts& TextsOf(int record) {
+        std::optional<RecordTexts>& texts = Texts[static_cast<std::size_t>(record)];
+        if (!texts.has_value()) {
+            texts = TextsOfRecord(Blocks[static_cast<std::size_t>(record)], Choice);
+        }
+        return *texts;
     }
 
     // Characters typed into a translation that nobody sees, stored raw, where a marker says what is meant.
@@ -422,6 +427,7 @@ private:
     const Layout* Table;
     std::string Exe;
     std::map<int, std::size_t> FirstLine;
+    std::vector<std::optional<RecordTexts>> Texts;
 };
 
 // The header's own errors, each of which makes every entry's check meaningless: "" when there is none.
