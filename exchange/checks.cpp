@@ -89,8 +89,7 @@ bool ExportsUnambiguously(const TextBlock& block, const std::string& exported) {
     const Cp1251Conversion text = Utf8ToCp1251(exported);
     BlockBuffer stored = NewTextBlock(block.Size);
     EncodeBlock(ExpandPoMarkers(text.Text), stored);
-    return block.Size == 0 ||
-           std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
+    return block.Size == 0 || std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
 }
 
 const char* Ordinal(std::size_t n) {
