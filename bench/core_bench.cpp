@@ -35,7 +35,7 @@ constexpr std::size_t KiB = 1024;
 struct Sized {
     const char* Name;
     std::string Raw;  // the block's bytes
-    TextBlock Block;
+    BlockBuffer Block;
     std::string Text;  // DecodeBlock of the block: markers and plain text
 
     Sized(const char* name, const std::vector<std::uint8_t>& row0, std::size_t size)
@@ -196,10 +196,10 @@ void Decode(benchmark::State& state, const TextBlock& block) {
 }
 
 void Encode(benchmark::State& state, const std::string& text, std::uint32_t size) {
-    TextBlock block = NewTextBlock(size);
+    BlockBuffer block = NewTextBlock(size);
     Counted(state, [&] {
         EncodeBlock(text, block);
-        benchmark::DoNotOptimize(block.Data.get());
+        benchmark::DoNotOptimize(block.Data);
         benchmark::ClobberMemory();
     });
 }
@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
 
     std::vector<Comparison> table = {
         {"Connect, 156 labels included", "Connect", "Connect/floor", 1.5},
-        {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.1},
+        {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.05},
         {"Save all, without sync", "Save", "Save/floor", 1.1},
         {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
     };

@@ -187,13 +187,15 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
     }
     std::uint32_t shortRecords = 0;
     std::uint32_t zeroEnded = 0;
+    ReadStore.LayOut(ReadEdition);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        TextBlock& block = ReadStore[row];
-        block = NewTextBlock(BlockTable[row].Size, BlockOffset(row, ReadEdition));
-        if (!ReadBytes(file.get(), block.Data.get(), block.Size, block.FileOffset, count)) {
+        const TextBlock& block = ReadStore.Blocks()[row];
+        if (!ReadBytes(file.get(), block.Data, block.Size, block.FileOffset, count)) {
             outcome.Error = path + ": read error: " + std::strerror(errno);
             return outcome;
         }
+        // Past the end of the file a block reads as zeros.
+        std::fill(block.Data + count, block.Data + block.Size, std::uint8_t{0});
         shortRecords += count < block.Size ? 1U : 0U;
         zeroEnded += block.Size > 0 && block.Data[block.Size - 1] == 0 ? 1U : 0U;
     }

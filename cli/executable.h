@@ -47,10 +47,8 @@ public:
 
     const std::string& Path() const { return FilePath; }
     GameEdition Edition() const { return ReadOnly ? ReadEdition : Connection.Edition(); }
-    std::span<TextBlock> Blocks() { return ReadOnly ? std::span<TextBlock>(ReadStore) : Connection.Blocks(); }
-    std::span<const TextBlock> Blocks() const {
-        return ReadOnly ? std::span<const TextBlock>(ReadStore) : Connection.Blocks();
-    }
+    std::span<TextBlock> Blocks() { return ReadOnly ? ReadStore.Blocks() : Connection.Blocks(); }
+    std::span<const TextBlock> Blocks() const { return ReadOnly ? ReadStore.Blocks() : Connection.Blocks(); }
 
     // Writes every block back into the file: lock, change check, backup "<path>.bak" before the first
     // write (with BackupMode::Make), checked and synced writes. A file that another program changed
@@ -63,7 +61,7 @@ private:
     std::string FilePath;
     bool ReadOnly = false;
     GameEdition ReadEdition = GameEdition::EditionA;
-    std::array<TextBlock, BlockRowCount> ReadStore;
+    BlockImage ReadStore;
 };
 
 // "A.EXE" or "ACD.EXE".

@@ -43,7 +43,7 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     const auto blocks = exe.Blocks();
     for (const RecordChange& change : plan->Changes) {
         TextBlock& block = blocks[static_cast<std::size_t>(change.Record)];
-        std::copy(change.Bytes.begin(), change.Bytes.end(), block.Data.get());
+        std::copy(change.Bytes.begin(), change.Bytes.end(), block.Data);
     }
     const WriteOutcome written = exe.Write(options.NoBackup ? BackupMode::Skip : BackupMode::Make);
     if (!written.Ok) {

@@ -115,6 +115,15 @@ std::string SystemReason(int error) {
     return std::strerror(error);
 }
 
+// The system's reason for running out of memory, or none when there is no memory even for that.
+std::string OutOfMemoryReason() noexcept {
+    try {
+        return SystemReason(ENOMEM);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 // ---- The platform's file calls -------------------------------------------------------------------
 
 #ifdef _WIN32
@@ -695,22 +704,6 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
 }
 #endif
 
-// Where the blocks of `edition` lie together: from the lowest offset to the furthest end.
-struct BlockSpan {
-    std::uint32_t Start = 0;
-    std::uint32_t End = 0;
-};
-
-BlockSpan SpanOf(GameEdition edition) {
-    BlockSpan span{UINT32_MAX, 0};
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const std::uint32_t offset = BlockOffset(row, edition);
-        span.Start = std::min(span.Start, offset);
-        span.End = std::max(span.End, offset + BlockTable[row].Size);
-    }
-    return span;
-}
-
 // "Запись №" in code page 1251.
 constexpr std::string_view RecordWord = "\xC7\xE0\xEF\xE8\xF1\xFC \xB9";
 constexpr std::size_t LabelTextLimit = 20;
@@ -743,6 +736,23 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path) {
 }
 
 ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEdition edition) {
+    try {
+        return ConnectInPlace(path, edition);
+    } catch (const std::bad_alloc&) {
+        // The stream and its lock went with the unwinding; a connection that was already there
+        // stays as it was.
+        if (GameFile == nullptr) {
+            Image.Clear();
+        }
+        ConnectResult result;
+        result.Edition = edition;
+        result.Failure = ConnectFailure::OutOfMemory;
+        result.Error = OutOfMemoryReason();
+        return result;
+    }
+}
+
+ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEdition edition) {
     ConnectResult result;
     result.Edition = edition;
     if (GameFile != nullptr) {
@@ -759,52 +769,39 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
     result.Unlocked = opened.Unlocked;
     const int descriptor = DescriptorOf(opened.File.get());
 
-    // The blocks and the copy of the disk are filled in place: nothing reads them before the
-    // connection is complete, and an allocation that fails leaves them emptied again and the stream
-    // closed on the way out.
-    try {
-        const BlockSpan span = SpanOf(edition);
-        DiskCopy.resize(span.End - span.Start);  // keeps the storage of an earlier connection
-        DiskCopyStart = span.Start;
-        UnreadRecords.clear();
-        UnreadRecords.reserve(BlockRowCount);
-        for (std::size_t row = 0; row < BlockRowCount; ++row) {
-            TextBlock& block = BlocksStore[row];
-            block.Size = BlockTable[row].Size;
-            block.FileOffset = BlockOffset(row, edition);
-            // Every byte is read or else zeroed below.
-            // NOLINTNEXTLINE(modernize-avoid-c-arrays): the array type of TextBlock::Data
-            block.Data = std::make_unique_for_overwrite<std::uint8_t[]>(block.Size);
-            const Transfer read = ReadAt(descriptor, block.Data.get(), block.Size, block.FileOffset);
-            // What was read before the end of the file or the error stays; the rest is zero.
-            std::fill(block.Data.get() + read.Count, block.Data.get() + block.Size, std::uint8_t{0});
-            if (read.Error != 0) {
-                if (result.ReadError.empty()) {
-                    result.ReadError = SystemReason(read.Error);
-                }
-                UnreadRecords.push_back(static_cast<int>(row));
-            } else if (read.Count < block.Size) {
-                ++result.ShortRecords;
+    // The image and the copy of the disk are filled in place, in the storage of an earlier connection
+    // where there is one: nothing reads them before the connection is complete, and an allocation
+    // that fails leaves no block and closes the stream on the way out. Every block's bytes are read
+    // or else zeroed.
+    Image.LayOut(edition);
+    DiskCopy.resize(Image.Bytes().size());
+    DiskCopyStart = Image.Start();
+    UnreadRecords.clear();
+    UnreadRecords.reserve(BlockRowCount);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const TextBlock& block = Image.Blocks()[row];
+        const Transfer read = ReadAt(descriptor, block.Data, block.Size, block.FileOffset);
+        // What was read before the end of the file or the error stays; the rest is zero.
+        std::fill(block.Data + read.Count, block.Data + block.Size, std::uint8_t{0});
+        if (read.Error != 0) {
+            if (result.ReadError.empty()) {
+                result.ReadError = SystemReason(read.Error);
             }
-            if (block.Size > 0) {
-                result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
-                std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - span.Start));
-            }
+            UnreadRecords.push_back(static_cast<int>(row));
+        } else if (read.Count < block.Size) {
+            ++result.ShortRecords;
         }
-        result.UnreadRecords = UnreadRecords;
-        FilePath = path;
-    } catch (const std::bad_alloc&) {
-        for (TextBlock& block : BlocksStore) {
-            block = TextBlock{};
+        if (block.Size > 0) {
+            result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
+            // What is on disk, as the save will compare it, copied while the bytes are still at hand.
+            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
         }
-        result.Failure = ConnectFailure::OutOfMemory;
-        result.Error = SystemReason(ENOMEM);
-        return result;
     }
+    result.UnreadRecords = UnreadRecords;
+    FilePath = path;
     DiskLength = opened.Length;
     BackupDone = false;
     GameFile = opened.File.release();
-    LoadedCount = static_cast<int>(BlockRowCount);
     CurrentEdition = edition;
     result.Ok = true;
     return result;
@@ -818,11 +815,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         // backup's file went with the unwinding.
         SaveResult result;
         result.Failure = SaveFailure::OutOfMemory;
-        try {
-            result.Error = SystemReason(ENOMEM);
-        } catch (const std::bad_alloc&) {
-            result.Error.clear();
-        }
+        result.Error = OutOfMemoryReason();
         return result;
     }
 }
@@ -893,8 +886,8 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
         return result;
     }
     result.Error.reserve(ReasonCapacity);
-    result.WrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
-    result.PartlyWrittenRecords.reserve(static_cast<std::size_t>(LoadedCount));
+    result.WrittenRecords.reserve(static_cast<std::size_t>(BlockCount()));
+    result.PartlyWrittenRecords.reserve(static_cast<std::size_t>(BlockCount()));
     result.UnreadRecords = UnreadRecords;
     const auto unread = [this](int record) {
         return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
@@ -960,8 +953,8 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     }
     std::fill(ReadBack.begin() + static_cast<std::ptrdiff_t>(read.Count), ReadBack.end(), std::uint8_t{0});
     const std::vector<std::uint8_t>& onDisk = ReadBack;
-    for (int i = 0; i < LoadedCount; ++i) {
-        const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+    for (int i = 0; i < BlockCount(); ++i) {
+        const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
         if (!unread(i) &&
             !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, DiskCopy.data() + at)) {
@@ -1019,10 +1012,10 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
     // From here on nothing allocates: what a failure reports was reserved above.
     int failed = -1;
     int failure = 0;
-    for (int i = 0; i < LoadedCount && failed < 0; ++i) {
-        const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+    for (int i = 0; i < BlockCount() && failed < 0; ++i) {
+        const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         if (!unread(i)) {
-            failure = WriteAt(descriptor, block.Data.get(), block.Size, block.FileOffset);
+            failure = WriteAt(descriptor, block.Data, block.Size, block.FileOffset);
             failed = failure != 0 ? i : -1;
         }
     }
@@ -1033,7 +1026,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         // Every block up to the failed one goes back as it was on disk before this save.
         bool restored = true;
         for (int i = 0; i <= failed; ++i) {
-            const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+            const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
             if (!unread(i) && WriteAt(descriptor, ReadBack.data() + (block.FileOffset - DiskCopyStart),
                                       block.Size, block.FileOffset) != 0) {
                 restored = false;
@@ -1052,13 +1045,13 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         result.Restored = restored && DiskLength == length &&
                           std::equal(DiskCopy.begin(), DiskCopy.end(), ReadBack.begin());
         for (int i = 0; i <= failed && !result.Restored; ++i) {
-            const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+            const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
             const std::size_t at = block.FileOffset - DiskCopyStart;
             const std::uint8_t* now = DiskCopy.data() + at;
             if (unread(i)) {
                 continue;
             }
-            if (std::equal(now, now + block.Size, block.Data.get())) {
+            if (std::equal(now, now + block.Size, block.Data)) {
                 result.WrittenRecords.push_back(i);
             } else if (!std::equal(now, now + block.Size, ReadBack.data() + at)) {
                 result.PartlyWrittenRecords.push_back(i);
@@ -1066,10 +1059,10 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         }
         return;
     }
-    for (int i = 0; i < LoadedCount; ++i) {
-        const TextBlock& block = BlocksStore[static_cast<std::size_t>(i)];
+    for (int i = 0; i < BlockCount(); ++i) {
+        const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         if (!unread(i)) {
-            std::copy_n(block.Data.get(), block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
             result.WrittenRecords.push_back(i);
         }
     }
@@ -1096,10 +1089,7 @@ CloseResult GameConnection::DisconnectGameFile() {
     }
     GameFile = nullptr;
     FilePath.clear();
-    for (TextBlock& block : BlocksStore) {
-        block = TextBlock{};
-    }
-    LoadedCount = 0;
+    Image.Clear();
     return result;
 }
 
@@ -1121,21 +1111,21 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 std::string GameConnection::BlockLabel(std::size_t record) const {
-    if (record >= static_cast<std::size_t>(LoadedCount)) {
+    if (record >= Image.Blocks().size()) {
         return {};
     }
-    const TextBlock& block = BlocksStore[record];
+    const TextBlock& block = Image.Blocks()[record];
     // Only whether the text goes past the limit matters beyond it, so the search stops one byte past.
     std::size_t length = 0;
     if (block.Data) {
         const std::size_t searched = std::min<std::size_t>(block.Size, LabelTextLimit + 1);
-        const void* zero = std::memchr(block.Data.get(), 0, searched);
+        const void* zero = std::memchr(block.Data, 0, searched);
         length = zero == nullptr
                      ? searched
-                     : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - block.Data.get());
+                     : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - block.Data);
     }
     const bool cut = length > LabelTextLimit;
-    const char* text = reinterpret_cast<const char*>(block.Data.get());
+    const char* text = reinterpret_cast<const char*>(block.Data);
 
     std::string label;
     label.reserve(RecordWord.size() + 3 + 2 + LabelTextLimit + 4);

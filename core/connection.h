@@ -174,26 +174,27 @@ public:
     SaveResult SaveAllBlocks(SaveQuestions& questions, bool syncToDisk = true,
                              BackupMode backup = BackupMode::Make);
 
-    // Closes the stream (which releases the lock) and frees every block; the buffers are freed even
-    // when fclose fails. Without a connection it does nothing.
+    // Closes the stream (which releases the lock) and lets go of every block, also when fclose fails.
+    // Without a connection it does nothing.
     CloseResult DisconnectGameFile();
 
     // "Запись №" + i + " [" + up to 20 raw bytes before the first zero + "]" (or "...]" when longer),
     // in code page 1251. `record` must be below BlockCount().
     std::string BlockLabel(std::size_t record) const;
 
-    std::span<TextBlock> Blocks() { return {BlocksStore.data(), static_cast<std::size_t>(LoadedCount)}; }
-    std::span<const TextBlock> Blocks() const {
-        return {BlocksStore.data(), static_cast<std::size_t>(LoadedCount)};
-    }
-    // The number of loaded slots: 156 while connected, 0 before connecting and after disconnecting, so
-    // that nothing reads a freed buffer.
-    int BlockCount() const { return LoadedCount; }
+    // Views into one image of the file's bytes; they stay valid until the connection ends.
+    std::span<TextBlock> Blocks() { return Image.Blocks(); }
+    std::span<const TextBlock> Blocks() const { return Image.Blocks(); }
+    // The number of loaded blocks: 156 while connected, 0 before connecting and after disconnecting, so
+    // that nothing reads a block of an earlier connection.
+    int BlockCount() const { return static_cast<int>(Image.Blocks().size()); }
     GameEdition Edition() const { return CurrentEdition; }
     // The path the connection was made with; empty while not connected.
     const std::string& Path() const { return FilePath; }
 
 private:
+    // ConnectGameFile without its guard against running out of memory.
+    ConnectResult ConnectInPlace(const std::string& path, GameEdition edition);
     // SaveAllBlocks without its guard against running out of memory: every allocation comes before
     // the first write.
     SaveResult SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup);
@@ -204,12 +205,11 @@ private:
 
     std::FILE* GameFile = nullptr;
     std::string FilePath;
-    std::array<TextBlock, BlockRowCount> BlocksStore;
-    int LoadedCount = 0;
+    BlockImage Image;  // the blocks as this connection holds them, edits included
     GameEdition CurrentEdition = GameEdition::EditionA;
-    // The bytes of the file from the first block's offset to the last block's end as this connection
-    // last read or wrote them (zero past the end of the file), and the file's length then: what the
-    // save compares the disk with. Only the blocks' own bytes are kept up to date.
+    // The bytes of the file over the image's range as this connection last read or wrote them (zero
+    // past the end of the file), and the file's length then: what the save compares the disk with.
+    // Only the blocks' own bytes are kept up to date.
     std::vector<std::uint8_t> DiskCopy;
     std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;

@@ -196,7 +196,7 @@ std::string DecodeBlock(const TextBlock& block) {
     if (block.Size < 2 || !block.Data) {
         return {};
     }
-    const std::uint8_t* data = block.Data.get();
+    const std::uint8_t* data = block.Data;
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
     const OneForOneTable& single = ShownChars();
@@ -251,7 +251,7 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     if (block.Size == 0 || !block.Data) {
         return;
     }
-    std::uint8_t* data = block.Data.get();
+    std::uint8_t* data = block.Data;
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
     const OneForOneTable& typed = TypedChars();
     const std::size_t limit = block.Size - 1;

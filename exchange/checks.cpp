@@ -87,10 +87,9 @@ std::vector<std::string> FalseMarkers(std::string_view text) {
 // not so for 0x2A (shown as "*") and for bytes that spell a marker.
 bool ExportsUnambiguously(const TextBlock& block, const std::string& exported) {
     const Cp1251Conversion text = Utf8ToCp1251(exported);
-    TextBlock stored = NewTextBlock(block.Size);
+    BlockBuffer stored = NewTextBlock(block.Size);
     EncodeBlock(ExpandPoMarkers(text.Text), stored);
-    return block.Size == 0 ||
-           std::equal(block.Data.get(), block.Data.get() + block.Size - 1, stored.Data.get());
+    return block.Size == 0 || std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
 }
 
 const char* Ordinal(std::size_t n) {
@@ -329,13 +328,13 @@ private:
     // The block's bytes after storing `stored`, or nullopt when they stay as they are.
     static std::optional<std::vector<std::uint8_t>> Changed(const TextBlock& block,
                                                             const std::string& stored) {
-        TextBlock changed = NewTextBlock(block.Size, block.FileOffset);
-        std::copy_n(block.Data.get(), block.Size, changed.Data.get());
+        BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
+        std::copy_n(block.Data, block.Size, changed.Data);
         StoreBlockText(stored, changed);
-        if (std::equal(block.Data.get(), block.Data.get() + block.Size, changed.Data.get())) {
+        if (std::equal(block.Data, block.Data + block.Size, changed.Data)) {
             return std::nullopt;
         }
-        return std::vector<std::uint8_t>(changed.Data.get(), changed.Data.get() + changed.Size);
+        return std::vector<std::uint8_t>(changed.Data, changed.Data + changed.Size);
     }
 
     // The record's texts, worked out on the first entry that needs them and kept for the run.

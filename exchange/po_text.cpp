@@ -116,8 +116,8 @@ std::uint32_t UsedLength(const TextBlock& block) {
 
 std::string RecordText(const TextBlock& block) {
     const std::uint32_t used = UsedLength(block);
-    TextBlock prefix = NewTextBlock(used + 1);
-    std::copy_n(block.Data.get(), used, prefix.Data.get());
+    BlockBuffer prefix = NewTextBlock(used + 1);
+    std::copy_n(block.Data, used, prefix.Data);
     return DecodeBlock(prefix);
 }
 

@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         const TextBlock& block = connection.Blocks()[row];
         GLYPHARY_FUZZ_CHECK(block.Size == BlockTable[row].Size);
-        GLYPHARY_FUZZ_CHECK(LoadedAsOnDisk(block.Data.get(), image, row, edition));
+        GLYPHARY_FUZZ_CHECK(LoadedAsOnDisk(block.Data, image, row, edition));
         shortRecords += BlockOffset(row, edition) + block.Size > length ? 1 : 0;
         zeroEnded += LastByteOfBlock(image, row, edition) == 0 ? 1 : 0;
     }
@@ -304,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 4) != 0) {
         for (std::size_t row = flags % 7; row < BlockRowCount; row += 7) {
             TextBlock& block = connection.Blocks()[row];
-            std::fill_n(block.Data.get(), block.Size, static_cast<std::uint8_t>(row ^ flags));
+            std::fill_n(block.Data, block.Size, static_cast<std::uint8_t>(row ^ flags));
         }
     }
     // Another program, which takes no lock, at work between the connect and the save.
@@ -331,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inMemory.resize(BlocksSize());
     std::size_t kept = 0;
     for (const TextBlock& block : connection.Blocks()) {
-        std::memcpy(inMemory.data() + kept, block.Data.get(), block.Size);
+        std::memcpy(inMemory.data() + kept, block.Data, block.Size);
         kept += block.Size;
     }
     DeclineAllQuestions decline;
@@ -340,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         connection.SaveAllBlocks(answerYes ? static_cast<SaveQuestions&>(yes) : decline, (flags & 32) != 0);
     std::size_t stored = 0;
     for (const TextBlock& block : connection.Blocks()) {
-        GLYPHARY_FUZZ_CHECK(std::memcmp(block.Data.get(), inMemory.data() + stored, block.Size) == 0);
+        GLYPHARY_FUZZ_CHECK(std::memcmp(block.Data, inMemory.data() + stored, block.Size) == 0);
         stored += block.Size;
     }
 

@@ -33,18 +33,20 @@ public:
     GuardedBlock(std::uint32_t size, const std::vector<std::uint8_t>& bytes, std::uint8_t guard)
         : Storage(size + 2 * GuardSize, guard), Guard(guard) {
         std::copy(bytes.begin(), bytes.end(), Storage.begin() + GuardSize);
-        Block.Data.reset(Storage.data() + GuardSize);
+        Block.Data = Storage.data() + GuardSize;
         Block.Size = size;
         Block.FileOffset = 0x1234;
     }
     GuardedBlock(const GuardedBlock&) = delete;
     GuardedBlock& operator=(const GuardedBlock&) = delete;
-    ~GuardedBlock() { static_cast<void>(Block.Data.release()); }  // the vector owns the bytes
+    GuardedBlock(GuardedBlock&&) = delete;
+    GuardedBlock& operator=(GuardedBlock&&) = delete;
+    ~GuardedBlock() = default;
 
     bool Intact() const {
         const auto isGuard = [this](std::uint8_t b) { return b == Guard; };
-        return Block.Data.get() == Storage.data() + GuardSize &&
-               Block.Size + 2 * GuardSize == Storage.size() && Block.FileOffset == 0x1234 &&
+        return Block.Data == Storage.data() + GuardSize && Block.Size + 2 * GuardSize == Storage.size() &&
+               Block.FileOffset == 0x1234 &&
                std::all_of(Storage.begin(), Storage.begin() + GuardSize, isGuard) &&
                std::all_of(Storage.end() - GuardSize, Storage.end(), isGuard);
     }
@@ -57,7 +59,7 @@ private:
 };
 
 std::vector<std::uint8_t> Encoded(std::string_view text, std::uint32_t size) {
-    TextBlock block = NewTextBlock(size);
+    BlockBuffer block = NewTextBlock(size);
     EncodeBlock(text, block);
     return BytesOf(block);
 }
@@ -116,7 +118,7 @@ bool AllZero(const std::uint8_t* begin, const std::uint8_t* end) {
 // the one StoreBlockText recognises as unedited. The blocks copied from bytes are exactly as large as
 // their bytes, so that ASan sees any access past them.
 void CheckDecode(const std::vector<std::uint8_t>& bytes) {
-    const TextBlock exact = TextBlockOf(bytes);
+    const BlockBuffer exact = TextBlockOf(bytes);
     const std::string shown = DecodeBlock(exact);
     GLYPHARY_FUZZ_CHECK(BytesOf(exact) == bytes);
     GLYPHARY_FUZZ_CHECK(shown == ReferenceDecode(bytes));
@@ -127,7 +129,7 @@ void CheckDecode(const std::vector<std::uint8_t>& bytes) {
         GLYPHARY_FUZZ_CHECK(DecodeBlock(guarded.Block) == shown);
     }
 
-    TextBlock stored = TextBlockOf(bytes);
+    BlockBuffer stored = TextBlockOf(bytes);
     StoreBlockText(shown, stored);
     std::vector<std::uint8_t> expected = bytes;
     expected.back() = 0x00;
@@ -137,7 +139,7 @@ void CheckDecode(const std::vector<std::uint8_t>& bytes) {
 void CheckEncode(std::string_view text, const std::vector<std::uint8_t>& before) {
     const auto size = static_cast<std::uint32_t>(before.size());
 
-    TextBlock exact = TextBlockOf(before);
+    BlockBuffer exact = TextBlockOf(before);
     EncodeBlock(text, exact);
     const std::vector<std::uint8_t> written = BytesOf(exact);
 
@@ -173,7 +175,7 @@ void CheckEncode(std::string_view text, const std::vector<std::uint8_t>& before)
     if (text.find('\r') == std::string_view::npos) {
         GLYPHARY_FUZZ_CHECK(again == written);
     }
-    const TextBlock againBlock = TextBlockOf(again);
+    const BlockBuffer againBlock = TextBlockOf(again);
     GLYPHARY_FUZZ_CHECK(Encoded(DecodeBlock(againBlock), size) == again);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,21 +32,21 @@ extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reser
 namespace {
 
 // The blocks as a game file would give them: text of the game's kind, some awkward bytes, zeros.
-std::vector<TextBlock> GameBlocks() {
-    std::vector<TextBlock> blocks;
+std::span<const TextBlock> GameBlocks() {
+    static BlockImage image;
+    image.LayOut(GameEdition::EditionA);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        TextBlock block = NewTextBlock(BlockTable[row].Size, BlockOffset(row, GameEdition::EditionA));
+        const TextBlock& block = image.Blocks()[row];
         const std::string text = "Ghbdtn %s <" + std::to_string(row) + "> *\xFA\x03\x0D\x0A\x04";
-        for (std::uint32_t i = 0; i + 1 < block.Size; ++i) {
-            block.Data[i] = static_cast<std::uint8_t>(text[(i + row) % text.size()]);
+        for (std::uint32_t i = 0; i < block.Size; ++i) {
+            block.Data[i] = i + 1 < block.Size ? static_cast<std::uint8_t>(text[(i + row) % text.size()]) : 0;
         }
-        blocks.push_back(std::move(block));
     }
-    return blocks;
+    return image.Blocks();
 }
 
 std::vector<std::uint8_t> BytesOf(const TextBlock& block) {
-    return {block.Data.get(), block.Data.get() + block.Size};
+    return {block.Data, block.Data + block.Size};
 }
 
 // The PO text as a file the library can open by name, without touching the disk.
@@ -76,7 +77,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<TextBlock> blocks = GameBlocks();
+    static const std::span<const TextBlock> blocks = GameBlocks();
     static const MemoryFile file;
     static std::vector<std::vector<std::uint8_t>> before;
     if (before.empty()) {

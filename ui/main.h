@@ -66,9 +66,6 @@ private:
                              const std::string& toRusCaption);
     // The record selected in ListBox1, or -1 when no loaded record is selected.
     int SelectedRecord() const;
-    // The one log line that says why a save wrote nothing or stopped.
-    std::string SaveFailureLine(const SaveResult& saved) const;
-
     Prompts& UserPrompts;
     GameConnection Connection;
 };

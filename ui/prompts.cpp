@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file dialog, the error box and the question box that the running program shows.
+// The file dialog as the window runs it, and the file dialog, the error box and the question box that
+// the running program shows.
 #include "prompts.h"
 
 #include <QApplication>
@@ -22,6 +23,18 @@ QString DialogFilter(const QString& filter) {
 }
 
 }  // namespace
+
+bool TOpenDialog::Execute() {
+    const std::optional<QString> chosen = Asker.ChooseGameFile(Settings);
+    if (!chosen) {
+        return false;
+    }
+    const QFileInfo file(*chosen);
+    Settings.FileName = file.absoluteFilePath();
+    // The next dialog starts where this one ended.
+    QDir::setCurrent(file.absolutePath());
+    return true;
+}
 
 std::optional<QString> DialogPrompts::ChooseGameFile(const OpenDialogSettings& settings) {
     QFileDialog dialog(QApplication::activeWindow());

@@ -27,6 +27,22 @@ public:
     virtual bool AskYesNo(const QString& caption, const QString& question) = 0;
 };
 
+// The file dialog as the window uses it: its settings kept from one run to the next, asked through
+// `prompts`.
+class TOpenDialog {
+public:
+    explicit TOpenDialog(Prompts& prompts) : Asker(prompts) {}
+
+    // Asks for a file; true with Settings.FileName holding the full path, false when cancelled.
+    // A confirmed choice also makes the chosen file's folder the current folder.
+    bool Execute();
+
+    OpenDialogSettings Settings;
+
+private:
+    Prompts& Asker;
+};
+
 // The real dialogs, modal over the active window.
 class DialogPrompts : public Prompts {
 public:

@@ -54,9 +54,9 @@ std::vector<MarkerCase> Cases() {
 }
 
 ByteList Stored(const std::string& text) {
-    TextBlock block = NewTextBlock(static_cast<std::uint32_t>(text.size() + 2));
+    BlockBuffer block = NewTextBlock(static_cast<std::uint32_t>(text.size() + 2));
     EncodeBlock(text, block);
-    ByteList bytes(block.Data.get(), block.Data.get() + EncodedLength(text));
+    ByteList bytes(block.Data, block.Data + EncodedLength(text));
     return bytes;
 }
 
@@ -69,7 +69,7 @@ TEST_P(MarkerFormsTest, DisplayFormStoresTheMarkerOrThePlainCharacters) {
     if (c.Display.has_value()) {
         ByteList terminated = *c.Display;
         terminated.push_back(0);
-        const TextBlock block = TextBlockOf(terminated);
+        const BlockBuffer block = TextBlockOf(terminated);
         EXPECT_EQ(DecodeBlock(block), c.Text) << "the marker is shown as it is read";
     }
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,15 +24,24 @@ Bytes Text(const std::string& text) {
 }
 
 // The 156 blocks of edition A as GameImage holds them, at their offsets, with `texts` in place.
-std::vector<TextBlock> Blocks(const std::map<std::size_t, Bytes>& texts = {}) {
-    std::vector<TextBlock> blocks;
-    const Bytes image = GameImage(GameEdition::EditionA, texts);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        blocks.push_back(
-            TextBlockOf(BlockIn(image, GameEdition::EditionA, row), BlockOffset(row, GameEdition::EditionA)));
+class Blocks {
+public:
+    explicit Blocks(const std::map<std::size_t, Bytes>& texts = {}) : Image(std::make_unique<BlockImage>()) {
+        const Bytes image = GameImage(GameEdition::EditionA, texts);
+        Image->LayOut(GameEdition::EditionA);
+        for (std::size_t row = 0; row < BlockRowCount; ++row) {
+            const Bytes bytes = BlockIn(image, GameEdition::EditionA, row);
+            std::copy(bytes.begin(), bytes.end(), Image->Blocks()[row].Data);
+        }
     }
-    return blocks;
-}
+
+    // Stands for the blocks wherever they are asked for.
+    operator std::span<const TextBlock>() const { return Image->Blocks(); }
+    const TextBlock& operator[](std::size_t row) const { return Image->Blocks()[row]; }
+
+private:
+    std::unique_ptr<BlockImage> Image;
+};
 
 // Originals a case needs; the other records hold RecordBytes.
 const std::map<std::size_t, Bytes>& Originals() {
@@ -277,7 +288,7 @@ class PlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(PlanTest, FindsAndChanges) {
     const PlanCase& c = GetParam();
-    const std::vector<TextBlock> blocks = Blocks(Originals());
+    const Blocks blocks(Originals());
     PoCatalog catalog;
     catalog.Header = c.Header;
     catalog.Entries = c.Entries;

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ByteValueTest, EveryByteComesBackFromItsPoTextAndThePoTextHoldsNoControlCharacter) {
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<std::uint8_t>(value);
-        TextBlock block = NewTextBlock(6);
+        BlockBuffer block = NewTextBlock(6);
         block.Data[0] = 'a';
         block.Data[1] = byte;
         block.Data[2] = 'k';
@@ -151,7 +151,7 @@ TEST(ByteValueTest, EveryByteComesBackFromItsPoTextAndThePoTextHoldsNoControlCha
 
         const Cp1251Conversion text = Utf8ToCp1251(po);
         ASSERT_TRUE(text.Valid && text.Missing.empty()) << value;
-        TextBlock stored = NewTextBlock(6);
+        BlockBuffer stored = NewTextBlock(6);
         EncodeBlock(ExpandPoMarkers(text.Text), stored);
         const std::uint8_t expected = byte == '*' ? 0x00 : byte;  // the notation shows 0x2A as "*"
         EXPECT_EQ(stored.Data[1], expected) << "byte " << value << " as " << po;

@@ -396,7 +396,7 @@ TEST_P(LabelTest, ShowsTheRawTextCutAtTwentyBytes) {
     GameConnection connection;
     ASSERT_TRUE(connection.ConnectGameFile(Write("A.EXE", GameImage(GameEdition::EditionA))).Ok);
     TextBlock& block = connection.Blocks()[c.Record];
-    std::copy(c.Text.begin(), c.Text.end(), block.Data.get());
+    std::copy(c.Text.begin(), c.Text.end(), block.Data);
     if (c.Terminate) {
         block.Data[c.Text.size()] = 0x00;
     }

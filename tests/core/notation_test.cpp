@@ -34,7 +34,7 @@ class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, ShowsTheBlockInMarkers) {
     const DecodeCase& c = GetParam();
-    const TextBlock block = TextBlockOf(c.Block);
+    const BlockBuffer block = TextBlockOf(c.Block);
     EXPECT_EQ(DecodeBlock(block), c.Text) << Hex(DecodeBlock(block));
     EXPECT_EQ(BytesOf(block), c.Block) << "decoding must change nothing";
 }
@@ -110,7 +110,7 @@ class EncodeTest : public testing::TestWithParam<EncodeCase> {};
 
 TEST_P(EncodeTest, StoresTheBytesTheTextStandsFor) {
     const EncodeCase& c = GetParam();
-    TextBlock block = TextBlockOf(Bytes(c.Block.size(), 0xEE));  // old bytes must all be overwritten
+    BlockBuffer block = TextBlockOf(Bytes(c.Block.size(), 0xEE));  // old bytes must all be overwritten
     EncodeBlock(c.Text, block);
     EXPECT_EQ(BytesOf(block), c.Block);
 }
@@ -225,17 +225,16 @@ TEST(GeneratedTextTest, MeterCountsExactlyWhatTheStoreWrites) {
         SCOPED_TRACE(Hex(text));
 
         // A sentinel that no marker can absorb lands right after the bytes the text stands for.
-        TextBlock roomy = NewTextBlock(length + 2);
+        BlockBuffer roomy = NewTextBlock(length + 2);
         EncodeBlock(text + "\x01", roomy);
         ASSERT_EQ(roomy.Data[length], 0x01);
         ASSERT_EQ(EncodedLength(text + "\x01"), length + 1);
 
         // With less room the store keeps a prefix of the same bytes and a zero terminator.
         for (std::uint32_t size = 1; size <= length + 1; ++size) {
-            TextBlock tight = NewTextBlock(size);
+            BlockBuffer tight = NewTextBlock(size);
             EncodeBlock(text, tight);
-            ASSERT_TRUE(std::equal(tight.Data.get(), tight.Data.get() + size - 1, roomy.Data.get()))
-                << "size " << size;
+            ASSERT_TRUE(std::equal(tight.Data, tight.Data + size - 1, roomy.Data)) << "size " << size;
             ASSERT_EQ(tight.Data[size - 1], 0x00) << "size " << size;
         }
     }
@@ -258,10 +257,10 @@ TEST(GeneratedTextTest, DisplayedTextStoresBackTheSameBytes) {
         if (bytes.size() >= 2 && (bytes[bytes.size() - 2] & 0xFE) == 0xFA) {
             bytes[bytes.size() - 2] = 0x41;
         }
-        const TextBlock original = TextBlockOf(bytes);
+        const BlockBuffer original = TextBlockOf(bytes);
         const std::string text = DecodeBlock(original);
         EXPECT_EQ(EncodedLength(text), original.Size - 1);
-        TextBlock stored = TextBlockOf(Bytes(bytes.size(), 0xEE));
+        BlockBuffer stored = TextBlockOf(Bytes(bytes.size(), 0xEE));
         EncodeBlock(text, stored);
         bytes.back() = 0x00;
         ASSERT_EQ(BytesOf(stored), bytes) << Hex(text);
@@ -371,7 +370,7 @@ TEST(LongBlockTest, DisplayStoreAndMeterFollowTheRules) {
             Bytes expected(all.begin(),
                            all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), size - 1)));
             expected.resize(size, 0x00);
-            TextBlock block = TextBlockOf(Bytes(size, 0xEE));
+            BlockBuffer block = TextBlockOf(Bytes(size, 0xEE));
             EncodeBlock(typed, block);
             ASSERT_EQ(BytesOf(block), expected) << "block of " << size;
         }
@@ -383,8 +382,8 @@ TEST(LongBlockTest, DisplayStoreAndMeterFollowTheRules) {
 TEST(EveryByteTest, DecodeThenEncodeGivesTheByteBack) {
     for (int value = 0; value < 256; ++value) {
         const auto b = static_cast<std::uint8_t>(value);
-        const TextBlock original = TextBlockOf(Bytes{b, 0x37, 0x5A, 0x00});
-        TextBlock stored = NewTextBlock(4);
+        const BlockBuffer original = TextBlockOf(Bytes{b, 0x37, 0x5A, 0x00});
+        BlockBuffer stored = NewTextBlock(4);
         EncodeBlock(DecodeBlock(original), stored);
         // 0x2A is shown as '*', which always reads back as the zero byte.
         const Bytes expected = b == 0x2A ? Bytes{0x00, 0x37, 0x5A, 0x00} : BytesOf(original);
@@ -395,8 +394,9 @@ TEST(EveryByteTest, DecodeThenEncodeGivesTheByteBack) {
 TEST(EveryByteTest, EveryParameterValueRoundTrips) {
     for (const std::uint8_t lead : {0xFA, 0xFB}) {
         for (int value = 0; value < 256; ++value) {
-            const TextBlock original = TextBlockOf(Bytes{lead, static_cast<std::uint8_t>(value), 0x5A, 0x00});
-            TextBlock stored = NewTextBlock(4);
+            const BlockBuffer original =
+                TextBlockOf(Bytes{lead, static_cast<std::uint8_t>(value), 0x5A, 0x00});
+            BlockBuffer stored = NewTextBlock(4);
             EncodeBlock(DecodeBlock(original), stored);
             EXPECT_EQ(BytesOf(stored), BytesOf(original)) << "lead " << int{lead} << " value " << value;
         }
@@ -426,20 +426,20 @@ TEST(StoreBlockTextTest, UneditedTextKeepsBytesTheNotationCannotTellApart) {
     // 0x2A shows as '*', and these bytes spell "<0x0D>" and "<0xFA=1>"; only the terminator changes.
     Bytes bytes = {0x41, 0x2A, '<', '0', 'x', '0', 'D', '>',  '<',
                    '0',  'x',  'F', 'A', '=', '1', '>', 0x42, 0x99};
-    TextBlock block = TextBlockOf(bytes);
+    BlockBuffer block = TextBlockOf(bytes);
     StoreBlockText(DecodeBlock(block), block);
     bytes.back() = 0x00;
     EXPECT_EQ(BytesOf(block), bytes);
 }
 
 TEST(StoreBlockTextTest, EditedTextIsEncoded) {
-    TextBlock block = TextBlockOf(Bytes{0x41, 0x2A, 0x42, 0x43, 0x00});
+    BlockBuffer block = TextBlockOf(Bytes{0x41, 0x2A, 0x42, 0x43, 0x00});
     StoreBlockText("A*B", block);
     EXPECT_EQ(BytesOf(block), (Bytes{0x41, 0x00, 0x42, 0x00, 0x00}));
 }
 
 TEST(StoreBlockTextTest, LeadByteBeforeTerminatorKeepsOnlyLead) {
-    TextBlock block = TextBlockOf(Bytes{0x41, 0xFA, 0x07});
+    BlockBuffer block = TextBlockOf(Bytes{0x41, 0xFA, 0x07});
     StoreBlockText(DecodeBlock(block), block);  // "A<0xFA=7>"
     EXPECT_EQ(BytesOf(block), (Bytes{0x41, 0xFA, 0x00}));
 }
@@ -448,7 +448,7 @@ TEST(StoreBlockTextTest, TinyBlocksAreSafe) {
     TextBlock empty;
     StoreBlockText("A", empty);
     EXPECT_EQ(empty.Data, nullptr);
-    TextBlock one = TextBlockOf(Bytes{0x41});
+    BlockBuffer one = TextBlockOf(Bytes{0x41});
     StoreBlockText("", one);
     EXPECT_EQ(BytesOf(one), Bytes{0x00});
 }

@@ -38,10 +38,9 @@
 #include "system_calls.h"
 #include "test_support.h"
 
-// Array allocations (the block buffers) fail on request, so that a connect runs out of memory
-// half-way; so do the other allocations (vectors, strings), for a save. Otherwise they go on as usual.
+// Allocations fail on request, after a given number of them, so that a connect or a save runs out of
+// memory half-way. Otherwise they go on as usual.
 namespace {
-std::atomic<int> ArrayAllocationsBeforeFailure{-1};
 std::atomic<int> AllocationsBeforeFailure{-1};
 }  // namespace
 
@@ -66,29 +65,6 @@ void* operator new(std::size_t size) {
 }
 
 [[gnu::noinline]] void operator delete(void* memory, std::size_t /*size*/) noexcept {
-    std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc): the pair of the malloc above
-}
-
-void* operator new[](std::size_t size) {
-    if (ArrayAllocationsBeforeFailure.load() == 0) {
-        throw std::bad_alloc();
-    }
-    if (ArrayAllocationsBeforeFailure.load() > 0) {
-        ArrayAllocationsBeforeFailure.fetch_sub(1);
-    }
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the replaced allocator sits on malloc itself.
-    void* memory = std::malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) {
-        throw std::bad_alloc();
-    }
-    return memory;
-}
-
-void operator delete[](void* memory) noexcept {
-    std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc): the pair of the malloc above
-}
-
-void operator delete[](void* memory, std::size_t /*size*/) noexcept {
     std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc): the pair of the malloc above
 }
 
@@ -190,7 +166,7 @@ protected:
 
     // Stores `text` at the start of `row`'s block in memory and gives the image a save should leave.
     Bytes Edit(std::size_t row, const std::string& text, const Bytes& base) {
-        std::copy(text.begin(), text.end(), Connection.Blocks()[row].Data.get());
+        std::copy(text.begin(), text.end(), Connection.Blocks()[row].Data);
         return Patched(base, row, text);
     }
 
@@ -837,7 +813,7 @@ TEST_F(SafeSaveTest, ARecordThatCouldNotBeReadIsNeverWritten) {
     EXPECT_EQ(connected.ReadError, std::strerror(EIO));
     EXPECT_EQ(connected.UnreadRecords, std::vector<int>{5});
     Bytes expected = Edit(1, "EDIT", Image);
-    std::copy_n("MINE", 4, Connection.Blocks()[5].Data.get());  // stored over the zeros shown
+    std::copy_n("MINE", 4, Connection.Blocks()[5].Data);  // stored over the zeros shown
 
     const SaveResult saved = Connection.SaveAllBlocks(Questions);
     EXPECT_TRUE(saved.Ok) << saved.Error;
@@ -905,7 +881,7 @@ TEST_F(SafeSaveTest, AFileSizeLimitBelowTheFilesLengthStopsTheSaveBeforeTheBacku
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !connection.ConnectGameFile(path).Ok) {
             _exit(1);
         }
-        std::copy_n("EDIT", 4, connection.Blocks()[1].Data.get());
+        std::copy_n("EDIT", 4, connection.Blocks()[1].Data);
         DeclineAllQuestions decline;
         const SaveResult result = connection.SaveAllBlocks(decline);
         _exit(result.Failure == SaveFailure::BackupNoRoom && result.Error == std::strerror(EFBIG) ? 0 : 3);
@@ -1069,20 +1045,30 @@ TEST_F(SafeSaveTest, TheBackupOfASparseFileKeepsItsHoles) {
 
 // ---- Running out of memory ---------------------------------------------------------------------
 
+// Memory that runs out at each allocation of a connect in turn: every connect that fails leaves no
+// block, no descriptor and no lock behind, until one has all it needs and connects.
 TEST_F(SafeSaveTest, RunningOutOfMemoryReleasesEverything) {
     const int descriptors = OpenDescriptors();
-    for (const int allocations : {0, 1, 80, 155}) {
+    const std::string path = Path.string();
+    int failures = 0;
+    for (int allocations = 0; allocations < 100; ++allocations) {
         SCOPED_TRACE(allocations);
-        ArrayAllocationsBeforeFailure = allocations;
-        const ConnectResult result = Connection.ConnectGameFile(Path.string());
-        ArrayAllocationsBeforeFailure = -1;
-        EXPECT_FALSE(result.Ok);
+        GameConnection connection;
+        AllocationsBeforeFailure = allocations;
+        const ConnectResult result = connection.ConnectGameFile(path);
+        AllocationsBeforeFailure = -1;
+        if (result.Ok) {
+            EXPECT_EQ(connection.BlockCount(), static_cast<int>(BlockRowCount));
+            break;
+        }
+        ++failures;
         EXPECT_EQ(result.Failure, ConnectFailure::OutOfMemory);
-        EXPECT_FALSE(Connection.Connected());
-        EXPECT_EQ(Connection.BlockCount(), 0);
+        EXPECT_FALSE(connection.Connected());
+        EXPECT_EQ(connection.BlockCount(), 0);
         EXPECT_EQ(OpenDescriptors(), descriptors);
         EXPECT_TRUE(OtherProcessCanLock(Path)) << "the lock went with the stream";
     }
+    EXPECT_GT(failures, 1) << "the connect allocates its image and its copy of the disk";
     Connect();
 }
 

@@ -13,7 +13,7 @@ Bytes BytesOf(const TextBlock& block) {
     if (!block.Data) {
         return {};
     }
-    return Bytes(block.Data.get(), block.Data.get() + block.Size);
+    return Bytes(block.Data, block.Data + block.Size);
 }
 
 std::string Hex(std::string_view bytes, std::size_t limit) {

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The multi-line text: its text crossing, its change events and its wrapping of long runs.
+#include "memo.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include "code_change.h"
+#include "look.h"
+#include "text_crossing.h"
+
+namespace glyphary {
+
+namespace {
+
+// Runs longer than this wrap anywhere: word wrapping lays out an unbroken run again for every line it
+// fills, which grows with the square of its length and freezes the editor for a pasted 1 MiB word.
+// No block holds anywhere near this much text, so records always wrap at word boundaries.
+constexpr qsizetype LongRun = 4096;
+
+bool HasLongRun(QStringView text) {
+    qsizetype run = 0;
+    for (const QChar ch : text) {
+        run = ch.isSpace() ? 0 : run + 1;
+        if (run > LongRun) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    SetBackground(this, QPalette::Base, TColor::clMenu);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!CodeChanging) {
+            emit Change();
+        }
+    });
+}
+
+std::string TMemo::Text() const {
+    // toPlainText() would turn the no-break space into a plain one; the raw text keeps every
+    // character, with U+2029 between paragraphs and U+2028 for Shift+Enter.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return QStringToCp1251(text);
+}
+
+void TMemo::SetText(const std::string& text) {
+    if (text == Text()) {
+        return;
+    }
+    {
+        const CodeChange quiet(CodeChanging);
+        ShowPlainText(Cp1251ToQString(text));
+    }
+    emit Change();
+}
+
+void TMemo::ReplaceText(const std::string& text) {
+    {
+        const CodeChange quiet(CodeChanging);
+        ShowPlainText(Cp1251ToQString(text));
+    }
+    if (!text.empty()) {
+        emit Change();
+    }
+}
+
+void TMemo::Clear() {
+    const CodeChange quiet(CodeChanging);
+    clear();
+}
+
+void TMemo::AddLine(const std::string& line) {
+    {
+        const CodeChange quiet(CodeChanging);
+        appendPlainText(Cp1251ToQString(line));
+    }
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    const QString kept = KeepCp1251Characters(event->text());
+    if (kept == event->text()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), kept, event->isAutoRepeat(),
+                       event->count());
+    QPlainTextEdit::keyPressEvent(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) {
+    const QString kept = KeepCp1251Characters(event->commitString());
+    if (kept == event->commitString()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent replaced(event->preeditString(), event->attributes());
+    replaced.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    if (source == nullptr || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData plain;
+    plain.setText(KeepCp1251Characters(source->text()));
+    if (HasLongRun(plain.text())) {
+        SetWrapMode(QTextOption::WrapAnywhere);
+    }
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+void TMemo::ShowPlainText(const QString& text) {
+    // Wrapping anywhere must be on before a long run is laid out, and word wrapping may come back
+    // only once the long run is gone: the other way round lays the run out word by word.
+    if (HasLongRun(text)) {
+        SetWrapMode(QTextOption::WrapAnywhere);
+        setPlainText(text);
+    } else {
+        setPlainText(text);
+        SetWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+}
+
+void TMemo::SetWrapMode(QTextOption::WrapMode mode) {
+    if (wordWrapMode() != mode) {
+        setWordWrapMode(mode);
+    }
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit DblClick();
+}
+
+}  // namespace glyphary

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How the window words what came of connecting, saving and disconnecting: its log lines and a save's
+// questions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "connection.h"
+#include "prompts.h"
+
+namespace glyphary {
+
+// The lines that stand for themselves, in code page 1251 as the log takes them.
+extern const std::string LineConnecting;
+extern const std::string LineReading;
+extern const std::string LineConnected;
+extern const std::string LineDisconnecting;
+extern const std::string LineDisconnected;
+extern const std::string LineSaving;
+extern const std::string LineSaved;
+
+// A path in the core's form: the file system's bytes, on Windows UTF-8; and back.
+std::string CorePath(const QString& path);
+QString PathOfCore(const std::string& path);
+
+// "Ошибка открытия файла: " and why the connect was refused.
+std::string OpenFailedLine(const ConnectResult& result);
+// "156 записей считано."
+std::string RecordsReadLine(int count);
+// What a connect that succeeded warns of, in the order the log shows it: a read error and the records
+// it left unread, records past the end of the file, too few zero-ended blocks, no lock.
+std::vector<std::string> ConnectWarningLines(const ConnectResult& result);
+// The line of a close that failed, or none.
+std::vector<std::string> CloseLines(const CloseResult& closed);
+// Every line of a save after "Сохранение...": the backup, the records left out, and the last line,
+// "Сохранение завершено." or why the save wrote nothing or stopped. `blockCount` is the number of
+// loaded records, which a write that failed names by what it did to each.
+std::vector<std::string> SaveLines(const SaveResult& saved, int blockCount);
+
+// A save's questions, put to the user through the window's prompts in question boxes under the
+// application's title.
+class WindowSaveQuestions final : public SaveQuestions {
+public:
+    WindowSaveQuestions(Prompts& prompts, const std::string& path);
+
+    bool WriteIntoReplacedFile(const std::string& path) override;
+    bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) override;
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override;
+
+private:
+    static QString Caption();
+
+    Prompts& Asker;
+    QString Path;
+};
+
+}  // namespace glyphary
