@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <fcntl.h>
@@ -176,12 +177,10 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
                                    ": another program holds the file for editing; what is read is the file "
                                    "as last saved, without that program's unsaved changes");
     }
-    // The packer's entry point in the MZ header: 0 or 1 relocations, IP 0x0100, CS 0xFFF0.
-    std::array<std::uint8_t, 24> header{};
+    std::array<std::uint8_t, PackedHeaderSize> header{};
     std::size_t count = 0;
-    if (ReadBytes(file.get(), header.data(), header.size(), 0, count) && count == header.size() &&
-        header[0] == 'M' && header[1] == 'Z' && (header[6] | (header[7] << 8)) <= 1 && header[20] == 0x00 &&
-        header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF) {
+    if (ReadBytes(file.get(), header.data(), header.size(), 0, count) &&
+        PackedHeader(std::span(header).first(count))) {
         outcome.Error = path + ": " + Refusal(ConnectFailure::Compressed, "");
         return outcome;
     }

@@ -294,19 +294,11 @@ LockOutcome LockWholeFile(int descriptor, int& error) {
 #endif
 }
 
-// A DOS executable packed by the usual executable compressor: the header gives 0 or 1 relocations
-// and the packer's own entry point (IP 0x0100, CS 0xFFF0). The packer's name elsewhere in the header
-// proves nothing: an unpacked copy may keep it.
+// Whether the open file begins with a packed executable's header.
 bool IsPackedExecutable(int descriptor) {
-    constexpr std::size_t HeaderSize = 24;
-    std::array<std::uint8_t, HeaderSize> header{};
+    std::array<std::uint8_t, PackedHeaderSize> header{};
     const Transfer read = ReadAt(descriptor, header.data(), header.size(), 0);
-    if (read.Error != 0 || read.Count < HeaderSize) {
-        return false;
-    }
-    const unsigned relocations = header[6] | (static_cast<unsigned>(header[7]) << 8);
-    return header[0] == 'M' && header[1] == 'Z' && relocations <= 1 && header[20] == 0x00 &&
-           header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF;
+    return read.Error == 0 && PackedHeader(std::span(header).first(read.Count));
 }
 
 // A file opened for update in place and checked fit to be connected to.
@@ -723,6 +715,15 @@ GameEdition EditionOfFileName(std::string_view path) {
         }
     }
     return GameEdition::EditionAcd;
+}
+
+bool PackedHeader(std::span<const std::uint8_t> header) {
+    if (header.size() < PackedHeaderSize) {
+        return false;
+    }
+    const unsigned relocations = header[6] | (static_cast<unsigned>(header[7]) << 8);
+    return header[0] == 'M' && header[1] == 'Z' && relocations <= 1 && header[20] == 0x00 &&
+           header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF;
 }
 
 GameConnection::~GameConnection() {

@@ -33,6 +33,15 @@ GameEdition EditionOfFileName(std::string_view path);
 // zero byte; fewer suggest another file or the other edition.
 constexpr std::uint32_t ExpectedZeroEndedBlocks = BlockRowCount * 3 / 4;
 
+// The first bytes of a file that PackedHeader needs to look at.
+constexpr std::size_t PackedHeaderSize = 24;
+
+// Whether a file's first bytes are the MZ header of an executable packed by the usual executable
+// compressor: 0 or 1 relocations and the packer's own entry point (IP 0x0100, CS 0xFFF0). The
+// packer's name elsewhere in the header proves nothing: an unpacked copy may keep it. Fewer than
+// PackedHeaderSize bytes are no packed header.
+bool PackedHeader(std::span<const std::uint8_t> header);
+
 enum class ConnectFailure {
     None,
     AlreadyConnected,
