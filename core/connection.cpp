@@ -1111,6 +1111,86 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 #endif
 }
 
+std::FILE* OpenFileToRead(const std::string& path) {
+#if defined(O_NONBLOCK)
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    std::FILE* file = flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
+                          ? nullptr
+                          : ::fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(descriptor);
+        errno = error;
+    }
+    return file;
+#else
+    return OpenFile(path, "rb");
+#endif
+}
+
+RecordReadResult GameConnection::ReadRecordOnDisk(std::size_t record, BlockBuffer& into) const {
+    RecordReadResult result;
+    if (GameFile == nullptr || record >= Image.Blocks().size()) {
+        result.Failure = RecordReadFailure::NotConnected;
+        return result;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    BlockBuffer read(block.Size, block.FileOffset);
+    const Transfer done = ReadAt(DescriptorOf(GameFile), read.Data, read.Size, read.FileOffset);
+    if (done.Error != 0) {
+        result.Failure = RecordReadFailure::ReadFailed;
+        result.Error = SystemReason(done.Error);
+        return result;
+    }
+    into = std::move(read);
+    result.Ok = true;
+    return result;
+}
+
+RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuffer& into) const {
+    RecordReadResult result;
+    if (GameFile == nullptr || record >= Image.Blocks().size()) {
+        result.Failure = RecordReadFailure::NotConnected;
+        return result;
+    }
+    const Stream backup(OpenFileToRead(FilePath + ".bak"));
+    if (!backup) {
+        result.Failure = RecordReadFailure::OpenFailed;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    const int descriptor = DescriptorOf(backup.get());
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0) {
+        result.Failure = RecordReadFailure::OpenFailed;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    if (!IsRegularFile(status)) {
+        result.Failure = RecordReadFailure::NotRegularFile;
+        return result;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    BlockBuffer read(block.Size, block.FileOffset);
+    const Transfer done = ReadAt(descriptor, read.Data, read.Size, read.FileOffset);
+    if (done.Error != 0) {
+        result.Failure = RecordReadFailure::ReadFailed;
+        result.Error = SystemReason(done.Error);
+        return result;
+    }
+    if (done.Count < read.Size) {
+        result.Failure = RecordReadFailure::TooShort;
+        return result;
+    }
+    into = std::move(read);
+    result.Ok = true;
+    return result;
+}
+
 std::string GameConnection::BlockLabel(std::size_t record) const {
     if (record >= Image.Blocks().size()) {
         return {};
