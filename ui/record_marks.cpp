@@ -63,8 +63,8 @@ std::vector<std::string> RecordMarks::Disconnecting(std::span<const TextBlock> b
     if (dropped.empty() || FileLost) {
         return {};
     }
-    return {LineDroppedBefore + (dropped.size() == 1 ? LineDroppedOne : LineDroppedMany) + RecordList(dropped) +
-            LineDroppedAfter};
+    return {LineDroppedBefore + (dropped.size() == 1 ? LineDroppedOne : LineDroppedMany) +
+            RecordList(dropped) + LineDroppedAfter};
 }
 
 void RecordMarks::Mark(std::span<const TextBlock> blocks, int record) {

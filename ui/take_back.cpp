@@ -84,8 +84,8 @@ std::string TakeBackLine(TakeBackSource source, int record, const RecordReadResu
     const std::string number = std::to_string(record);
     const std::string backup = ReasonOf(path + ".bak");
     if (read.Ok) {
-        return LineTaken + number + (source == TakeBackSource::File ? LineAsInFile : LineAsInBackup + backup) +
-               LineStoreToKeep;
+        return LineTaken + number +
+               (source == TakeBackSource::File ? LineAsInFile : LineAsInBackup + backup) + LineStoreToKeep;
     }
     std::string why;
     switch (read.Failure) {
@@ -105,8 +105,9 @@ std::string TakeBackLine(TakeBackSource source, int record, const RecordReadResu
     if (!why.empty() && why.back() == '.') {
         why.pop_back();
     }
-    const std::string start = source == TakeBackSource::File ? LineFileReadFailed + LineRecord + number + LineFromFile
-                                                             : LineBackupFailed + backup + ": ";
+    const std::string start = source == TakeBackSource::File
+                                  ? LineFileReadFailed + LineRecord + number + LineFromFile
+                                  : LineBackupFailed + backup + ": ";
     return start + why + LineTextKept;
 }
 

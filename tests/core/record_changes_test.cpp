@@ -94,35 +94,53 @@ TEST_F(RecordChangesTest, FailedSaveCountsOnlyWhatReachedTheFile) {
     EXPECT_EQ(Changes.Unsaved(Connection.Blocks()), (std::vector<int>{2, 5}));
 }
 
-TEST_F(RecordChangesTest, RecordOnDiskIsReadWithoutTouchingTheConnection) {
-    const Bytes loaded = BytesOf(Block(7));
-    // Another program writes into the record behind the connection.
-    Bytes image = testkit::ReadFile(Path);
-    image[Block(7).FileOffset] ^= 0x55;
-    testkit::WriteFile(Path, image);
+TEST_F(RecordChangesTest, RecordOnDiskIsReadAsTheFileHoldsItNow) {
+    Block(7).Data[0] ^= 0xFF;
+    const Bytes saved = BytesOf(Block(7));
+    ASSERT_TRUE(Connection.SaveAllBlocks(Decline, false, BackupMode::Skip).Ok);
+    Block(7).Data[1] ^= 0xFF;
+    const Bytes stored = BytesOf(Block(7));
 
     BlockBuffer read;
     const RecordReadResult result = Connection.ReadRecordOnDisk(7, read);
     ASSERT_TRUE(result.Ok) << result.Error;
     EXPECT_EQ(read.Size, Block(7).Size);
     EXPECT_EQ(read.FileOffset, Block(7).FileOffset);
+    EXPECT_EQ(BytesOf(read), saved);
+    EXPECT_EQ(BytesOf(Block(7)), stored);
+}
+
+#ifndef _WIN32
+// Windows lets no other program write into a connected file.
+TEST_F(RecordChangesTest, ReadingAnotherProgramsChangeLeavesTheSavesCheckAlone) {
+    Bytes image = testkit::ReadFile(Path);
+    image[Block(7).FileOffset] ^= 0x55;
+    testkit::WriteFile(Path, image);
+
+    BlockBuffer read;
+    ASSERT_TRUE(Connection.ReadRecordOnDisk(7, read).Ok);
     EXPECT_EQ(BytesOf(read), Bytes(image.begin() + Block(7).FileOffset,
                                    image.begin() + Block(7).FileOffset + Block(7).Size));
-    EXPECT_EQ(BytesOf(Block(7)), loaded);
-
-    // The save still sees the other program's change.
     const SaveResult saved = Connection.SaveAllBlocks(Decline, false, BackupMode::Skip);
     EXPECT_EQ(saved.Failure, SaveFailure::ChangedDeclined);
     EXPECT_EQ(saved.ChangedRecords, std::vector<int>{7});
 }
+#endif
 
 TEST_F(RecordChangesTest, RecordPastTheEndOfTheFileReadsAsZeros) {
     const std::size_t last = BlockRowCount - 1;
-    fs::resize_file(Path, Block(last).FileOffset + 2);
+    Bytes image = testkit::ReadFile(Path);
+    const Bytes whole(image.begin() + Block(last).FileOffset,
+                      image.begin() + Block(last).FileOffset + Block(last).Size);
+    Connection.DisconnectGameFile();
+    image.resize(BlockTable[last].OffsetA + 2);
+    testkit::WriteFile(Path, image);
+    ASSERT_TRUE(Connection.ConnectGameFile(Path).Ok);
+
     BlockBuffer read;
     ASSERT_TRUE(Connection.ReadRecordOnDisk(last, read).Ok);
-    Bytes expected = BytesOf(Block(last));
-    std::fill(expected.begin() + 2, expected.end(), std::uint8_t{0});
+    Bytes expected(whole.size(), 0);
+    std::copy_n(whole.begin(), 2, expected.begin());
     EXPECT_EQ(BytesOf(read), expected);
 }
 
@@ -139,8 +157,8 @@ TEST_F(RecordChangesTest, BackupIsReadAtTheRecordsOffsetOrRefused) {
     testkit::WriteFile(Path + ".bak", backup);
     result = Connection.ReadRecordOfBackup(7, read);
     ASSERT_TRUE(result.Ok) << result.Error;
-    EXPECT_EQ(BytesOf(read),
-              Bytes(backup.begin() + Block(7).FileOffset, backup.begin() + Block(7).FileOffset + Block(7).Size));
+    EXPECT_EQ(BytesOf(read), Bytes(backup.begin() + Block(7).FileOffset,
+                                   backup.begin() + Block(7).FileOffset + Block(7).Size));
 
     // A backup cut one byte short of the record's end holds no copy of it.
     backup.resize(Block(7).FileOffset + Block(7).Size - 1);

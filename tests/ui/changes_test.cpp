@@ -33,9 +33,11 @@ void StoreText(TForm1& form, int record, const QString& text) {
 QString MarkOf(const TForm1& form, int record) {
     const QListWidgetItem* item = form.ListBox1->item(record);
     const QFont font = item->font();
-    const QString shown = font.bold() ? QStringLiteral("stored") : font.italic() ? QStringLiteral("saved") : QString();
+    const QString shown = font.bold()     ? QStringLiteral("stored")
+                          : font.italic() ? QStringLiteral("saved")
+                                          : QString();
     const QString spoken = item->data(Qt::AccessibleDescriptionRole).toString();
-    const QString expected = shown == QLatin1String("stored") ? StoredMark
+    const QString expected = shown == QLatin1String("stored")  ? StoredMark
                              : shown == QLatin1String("saved") ? SavedMark
                                                                : QString();
     return spoken == expected ? shown : QStringLiteral("shown %1, spoken '%2'").arg(shown, spoken);
@@ -71,8 +73,8 @@ void OpenMenu(TForm1& form) {
     QTRY_VERIFY(ListMenu(form)->isVisible());
 }
 
-void Choose(TForm1& form, const QString& item) {
-    OpenMenu(form);
+// Picks `item` of the open menu, which then closes.
+void Pick(TForm1& form, const QString& item) {
     for (QAction* action : ListMenu(form)->actions()) {
         if (action->text() == item) {
             action->trigger();
@@ -81,18 +83,15 @@ void Choose(TForm1& form, const QString& item) {
     ListMenu(form)->hide();
 }
 
+void Choose(TForm1& form, const QString& item) {
+    OpenMenu(form);
+    Pick(form, item);
+}
+
 // What the editor shows for `bytes` as `record`'s block, as selecting the record shows it.
 QString Shown(const QByteArray& bytes) {
     const BlockBuffer block(ToBytes(bytes));
     return Ru(DecodeBlock(block));
-}
-
-// Writes `bytes` over `record`'s block in the file at `path`, as another program would.
-void WriteRecord(const QString& path, int record, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(BlockTable[static_cast<std::size_t>(record)].OffsetA));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 }  // namespace
@@ -169,10 +168,11 @@ void ChangesTest::DisconnectNamesTheDroppedStoredEdits_data() {
     const QStringList none = DisconnectLines();
     QTest::newRow("nothing stored") << QList<int>{} << false << none;
     QTest::newRow("one record") << QList<int>{3} << false
-                                << QStringList{line::Disconnecting,
-                                               QStringLiteral("Запомненные правки записи №3 отброшены: они не "
-                                                              "были сохранены в файл."),
-                                               line::Disconnected};
+                                << QStringList{
+                                       line::Disconnecting,
+                                       QStringLiteral("Запомненные правки записи №3 отброшены: они не "
+                                                      "были сохранены в файл."),
+                                       line::Disconnected};
     QTest::newRow("records apart and in a run")
         << QList<int>{12, 3, 4, 5, 155} << false
         << QStringList{line::Disconnecting,
@@ -245,14 +245,16 @@ void ChangesTest::MenuOpensFromKeysAndMouse() {
     QCOMPARE(form.ListBox1->ItemIndex(), how == QLatin1String("right") ? 6 : 4);
 }
 
-// The file as it is on disk now, also when another program changed it: shown as selecting the record
-// shows it, and the block in memory stays as it was until the user stores.
+// The file as it is on disk now, neither the block in memory nor the file as connected: shown as
+// selecting the record shows it, and the block in memory stays as it was until the user stores.
 void ChangesTest::RecordIsTakenBackFromTheFileAsItIsNow() {
     ConnectedWindow window;
     TForm1& form = window.Form;
-    QByteArray onDisk = RecordBytes(5);
-    onDisk.replace(0, 6, QByteArrayLiteral("\xFB\x0C" "Disk"));
-    WriteRecord(window.Path, 5, onDisk);
+    StoreText(form, 5, QStringLiteral("<0xFB=12>Disk"));
+    Click(form.Button12);
+    StoreText(form, 5, QStringLiteral("Stored after the save"));
+    const QByteArray onDisk = StoredBytes(5, QByteArrayLiteral("\xFB\x0C"
+                                                               "Disk"));
 
     SelectRecord(form, 5);
     ClearEditor(form);
@@ -263,19 +265,20 @@ void ChangesTest::RecordIsTakenBackFromTheFileAsItIsNow() {
     QTRY_VERIFY(!ListMenu(form)->isVisible());
 
     QCOMPARE(EditorText(form), Shown(onDisk));
-    QVERIFY(EditorText(form).startsWith(QStringLiteral("<0xFB=12>Disk")));
+    QVERIFY(EditorText(form).startsWith(QStringLiteral("<0xFB=12>Disk*")));
     QCOMPARE(form.Resource1MaxSize->text(), QString::number(BlockTable[5].Size - 1));
     QCOMPARE(form.Resource1Size->text(), QString::number(BlockTable[5].Size - 1));
     QCOMPARE(MeterColor(form), QColor(Qt::black));
-    QCOMPARE(LogSince(form, mark), QStringList{QStringLiteral(
-                                       "В редакторе текст записи №5 из файла; чтобы оставить его, нажмите "
-                                       "«Store block...».")});
+    QCOMPARE(LogSince(form, mark),
+             QStringList{QStringLiteral("В редакторе текст записи №5 из файла; чтобы оставить его, нажмите "
+                                        "«Store block...».")});
     QCOMPARE(form.ListBox1->ItemIndex(), 5);
-    QCOMPARE(Marks(form), QString());
+    QCOMPARE(Marks(form), QStringLiteral("5 stored"));
 
-    // Storing it is the user's step; the file then holds what the block holds.
+    // Storing it is the user's step; the block then holds what the file holds.
     Click(form.Button13);
     QCOMPARE(form.ListBox1->ItemIndex(), 6);
+    QCOMPARE(Marks(form), QStringLiteral("5 saved"));
     SelectRecord(form, 5);
     QCOMPARE(EditorText(form), Shown(onDisk));
 }
@@ -283,16 +286,16 @@ void ChangesTest::RecordIsTakenBackFromTheFileAsItIsNow() {
 void ChangesTest::TakenBackTextIsShownInRussianWithTheOption() {
     ConnectedWindow window;
     TForm1& form = window.Form;
+    StoreText(form, 4, QStringLiteral("Ghbdtn"));
+    Click(form.Button12);
+    StoreText(form, 4, QStringLiteral("other"));
     QTest::mouseClick(form.FixBox, Qt::LeftButton, {}, QPoint(8, form.FixBox->height() / 2));
     QVERIFY(form.FixBox->isChecked());
-    QByteArray onDisk = RecordBytes(4);
-    onDisk.replace(0, 6, QByteArrayLiteral("Ghbdtn"));
-    WriteRecord(window.Path, 4, onDisk);
     SelectRecord(form, 4);
     Choose(form, FromFile);
-    const BlockBuffer block(ToBytes(onDisk));
+    const BlockBuffer block(ToBytes(StoredBytes(4, QByteArrayLiteral("Ghbdtn"))));
     QCOMPARE(EditorText(form), Ru(Transliterate(DecodeBlock(block), NewLayout, TranslitDirection::EngToRus)));
-    QVERIFY(EditorText(form).startsWith(QStringLiteral("Привет")));
+    QVERIFY(EditorText(form).startsWith(QStringLiteral("Привет*")));
     QCOMPARE(form.SpeedButton14->text(), QStringLiteral("Rus -> Eng"));
 }
 
@@ -315,10 +318,11 @@ void ChangesTest::RecordIsTakenBackFromTheBackup() {
     const qsizetype mark = LogLines(form).size();
     Choose(form, FromBackup);
     QCOMPARE(EditorText(form), ShownText(4));
-    QCOMPARE(LogSince(form, mark),
-             QStringList{QStringLiteral("В редакторе текст записи №4 из резервной копии %1.bak; чтобы оставить "
-                                        "его, нажмите «Store block...».")
-                             .arg(window.Path)});
+    QCOMPARE(
+        LogSince(form, mark),
+        QStringList{QStringLiteral("В редакторе текст записи №4 из резервной копии %1.bak; чтобы оставить "
+                                   "его, нажмите «Store block...».")
+                        .arg(window.Path)});
     Click(form.Button13);
     QCOMPARE(Marks(form), QStringLiteral("4 stored"));
     Click(form.Button12);
@@ -339,24 +343,25 @@ void ChangesTest::ShortOrMissingBackupLeavesTheEditorAlone() {
     qsizetype mark = LogLines(form).size();
     Choose(form, FromBackup);
     QCOMPARE(EditorText(form), QStringLiteral("kept"));
-    QCOMPARE(LogSince(form, mark), QStringList{QStringLiteral("Ошибка чтения резервной копии %1: она короче конца "
-                                                              "записи №4; текст в редакторе не изменён.")
-                                                   .arg(backup)});
+    QCOMPARE(LogSince(form, mark),
+             QStringList{QStringLiteral("Ошибка чтения резервной копии %1: она короче конца "
+                                        "записи №4; текст в редакторе не изменён.")
+                             .arg(backup)});
 
     // Gone between the menu's opening and the choice.
     OpenMenu(form);
     QVERIFY(QFile::remove(backup));
     mark = LogLines(form).size();
-    for (QAction* action : ListMenu(form)->actions()) {
-        if (action->text() == FromBackup) {
-            action->trigger();
-        }
-    }
-    ListMenu(form)->hide();
+    Pick(form, FromBackup);
     QCOMPARE(EditorText(form), QStringLiteral("kept"));
+    // The reason ends the line's first part, without a full stop of its own.
+    QString reason = SystemReason(ENOENT);
+    if (reason.endsWith(u'.')) {
+        reason.chop(1);
+    }
     QCOMPARE(LogSince(form, mark),
              QStringList{QStringLiteral("Ошибка чтения резервной копии %1: %2; текст в редакторе не изменён.")
-                             .arg(backup, SystemReason(ENOENT).chopped(SystemReason(ENOENT).endsWith(u'.') ? 1 : 0))});
+                             .arg(backup, reason)});
     OpenMenu(form);
     QCOMPARE(MenuItems(form), QStringList{FromFile});
     ListMenu(form)->hide();
