@@ -74,6 +74,9 @@ void RecordMarks::Mark(std::span<const TextBlock> blocks, int record) {
     }
     const RecordChange change = Changes.Of(blocks, static_cast<std::size_t>(record));
     if (change == RecordChange::None) {
+        if (!item->data(Qt::AccessibleDescriptionRole).isValid()) {
+            return;  // never marked, or unmarked already
+        }
         item->setData(Qt::FontRole, {});
         item->setData(Qt::ForegroundRole, {});
         item->setData(Qt::AccessibleDescriptionRole, {});

@@ -26,7 +26,7 @@ public:
     // replaced and said so). Forgets the connection.
     std::vector<std::string> Disconnecting(std::span<const TextBlock> blocks);
 
-    // What the row of `record` says of it: empty for an unchanged record.
+    // What a screen reader hears of a row in the state `change`: nothing for an unchanged record.
     static QString Description(RecordChange change);
 
 private:
