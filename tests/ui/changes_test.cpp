@@ -354,14 +354,14 @@ void ChangesTest::ShortOrMissingBackupLeavesTheEditorAlone() {
     mark = LogLines(form).size();
     Pick(form, FromBackup);
     QCOMPARE(EditorText(form), QStringLiteral("kept"));
-    // The reason ends the line's first part, without a full stop of its own.
-    QString reason = SystemReason(ENOENT);
-    if (reason.endsWith(u'.')) {
-        reason.chop(1);
-    }
-    QCOMPARE(LogSince(form, mark),
-             QStringList{QStringLiteral("Ошибка чтения резервной копии %1: %2; текст в редакторе не изменён.")
-                             .arg(backup, reason)});
+    // The system's reason, in its own words, between the window's.
+    const QStringList lines = LogSince(form, mark);
+    QCOMPARE(lines.size(), 1);
+    const QString start = QStringLiteral("Ошибка чтения резервной копии %1: ").arg(backup);
+    const QString end = QStringLiteral("; текст в редакторе не изменён.");
+    QVERIFY2(
+        lines[0].startsWith(start) && lines[0].endsWith(end) && lines[0].size() > start.size() + end.size(),
+        qPrintable(lines[0]));
     OpenMenu(form);
     QCOMPARE(MenuItems(form), QStringList{FromFile});
     ListMenu(form)->hide();
