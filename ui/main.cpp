@@ -213,9 +213,19 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 }
 
 void TForm1::ConnectToGameFile() {
-    if (!OpenDialog->Execute()) {
-        return;
+    if (OpenDialog->Execute()) {
+        ConnectToChosenFile();
     }
+}
+
+void TForm1::ConnectToGameFile(const QString& path) {
+    if (Button2->Tag == 0) {
+        OpenDialog->Choose(path);
+        ConnectToChosenFile();
+    }
+}
+
+void TForm1::ConnectToChosenFile() {
     Log->AddLine(LineConnecting);
     const std::string path = CorePath(OpenDialog->Settings.FileName);
     const ConnectResult result = Connection.ConnectGameFile(path);
