@@ -55,7 +55,6 @@ struct Cp1251Conversion {
 Cp1251Conversion Utf8ToCp1251(std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view bytes);
 
-
 // Transliterate over everything but printf directives (in full, "%-5d", "%X") and markers (the
 // notation's and a PO file's own), which stay exactly as they are in both directions.
 std::string TransliterateText(std::string_view text, const Layout& layout, TranslitDirection direction);

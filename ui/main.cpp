@@ -294,7 +294,7 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    const std::size_t row = static_cast<std::size_t>(record);
+    const auto row = static_cast<std::size_t>(record);
     // The store itself is never refused; what the game will not show as meant is only said.
     for (const std::string& line :
          StoreFindingLines(record, text, Connection.BlockOnDisk(row), cbTranslit->ItemIndex() == 1)) {

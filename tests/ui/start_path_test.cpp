@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program started with a file on its command line: connected as if the file dialog had chosen it.
+#include <array>
 #include <cerrno>
 #include <optional>
 
@@ -120,10 +121,15 @@ void StartPathTest::argumentsAreTheCommandLinesAfterTheName() {
     QByteArray name("glyphary");
     QByteArray option("-platform");
     QByteArray file("\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/A.EXE");  // "Игры/A.EXE" in UTF-8
-    char* argv[] = {name.data(), option.data(), file.data(), nullptr};
-    QCOMPARE(ProgramArguments(3, argv),
+    std::array<char*, 4> argv = {name.data(), option.data(), file.data(), nullptr};
+#ifdef _WIN32
+    // Windows hands narrow arguments over in the ANSI code page: the wide command line is read instead.
+    QCOMPARE(ProgramArguments(3, argv.data()), ProgramArguments(1, argv.data()));
+#else
+    QCOMPARE(ProgramArguments(3, argv.data()),
              (QStringList{QStringLiteral("-platform"), QStringLiteral("Игры/A.EXE")}));
-    QCOMPARE(ProgramArguments(1, argv), QStringList());
+    QCOMPARE(ProgramArguments(1, argv.data()), QStringList());
+#endif
 }
 
 int main(int argc, char** argv) {
