@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program started with a file on its command line: connected as if the file dialog had chosen it.
 #include <array>
-#include <cerrno>
 #include <optional>
 
 #include <QDir>
@@ -64,14 +63,16 @@ private slots:
 void StartPathTest::connectsAsTheDialogWould_data() {
     QTest::addColumn<QString>("argument");  // "<dir>" stands for the test's folder
     QTest::addColumn<bool>("connected");
-    QTest::addColumn<QStringList>("log");  // empty: as the dialog's run shows it
+    // The lines' beginnings (the system's reasons differ); none: as the dialog's run shows them.
+    QTest::addColumn<QStringList>("log");
     QTest::newRow("the game file in a Cyrillic folder")
         << QStringLiteral("<dir>/Игры/A.EXE") << true << ConnectLines();
     QTest::newRow("a name in the current folder") << QStringLiteral("A.EXE") << true << QStringList();
     QTest::newRow("the other edition") << QStringLiteral("<dir>/ACD.EXE") << true << QStringList();
     QTest::newRow("an option-like name is a file name") << QStringLiteral("--help") << true << QStringList();
     QTest::newRow("a missing file") << QStringLiteral("<dir>/NONE.EXE") << false
-                                    << QStringList{line::Connecting, line::OpenFailed(ENOENT)};
+                                    << QStringList{line::Connecting,
+                                                   QStringLiteral("Ошибка открытия файла: ")};
     QTest::newRow("a folder") << QStringLiteral("<dir>/Игры") << false << QStringList();
     QTest::newRow("an empty argument") << QString() << false << QStringList();
 }
@@ -99,7 +100,10 @@ void StartPathTest::connectsAsTheDialogWould() {
     QCOMPARE(started.Connected, connected);
     QCOMPARE(started.Log, chosen.Log);
     if (!log.isEmpty()) {
-        QCOMPARE(started.Log, log);
+        QCOMPARE(started.Log.size(), log.size());
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            QVERIFY2(started.Log[i].startsWith(log[i]), qPrintable(started.Log[i]));
+        }
     }
     QCOMPARE(started.Title, chosen.Title);
     // The next dialog starts where the start's file is, as after a choice in the dialog.
