@@ -540,6 +540,16 @@ RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuf
     return result;
 }
 
+BlockBuffer GameConnection::BlockOnDisk(std::size_t record) const {
+    if (record >= Image.Blocks().size()) {
+        return BlockBuffer();
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    const std::span<const std::uint8_t> bytes(DiskCopy.data() + (block.FileOffset - DiskCopyStart),
+                                              block.Size);
+    return BlockBuffer(bytes, block.FileOffset);
+}
+
 std::string GameConnection::BlockLabel(std::size_t record) const {
     if (record >= Image.Blocks().size()) {
         return {};

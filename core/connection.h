@@ -198,6 +198,10 @@ public:
     // in code page 1251. `record` must be below BlockCount().
     std::string BlockLabel(std::size_t record) const;
 
+    // A copy of the record's block as this connection last read it from the file or wrote it there:
+    // what the record's edits are held against. An empty block when `record` is not below BlockCount().
+    BlockBuffer BlockOnDisk(std::size_t record) const;
+
     // `record` (below BlockCount()) as the connected file holds it now, into a block of its own with
     // the record's Size and FileOffset. Read through the connection's own file, positioned, so that
     // neither its lock nor anything a save relies on changes; past the end of the file the bytes are

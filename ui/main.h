@@ -59,6 +59,10 @@ public:
     void SpeedButton1Click(QObject* Sender);
     void cbTranslitChange(QObject* Sender);
 
+    // Connects to `path` as if the file dialog had chosen it: the same log lines and refusals, and the
+    // next dialog starts in its folder. Does nothing while a file is connected.
+    void ConnectToGameFile(const QString& path);
+
 private:
     void CountBlockLength();
     // Shows `block`, the selected record's bytes: in the editor, its maximum length, the meter and the
@@ -67,6 +71,8 @@ private:
     // Puts the selected record's text as the file or its backup holds it into the editor.
     void TakeRecordBack(TakeBackSource source);
     void ConnectToGameFile();
+    // Connects to the file the dialog holds as its choice.
+    void ConnectToChosenFile();
     void DisconnectFromGameFile();
     // One press of a transliteration button: flips its direction, relabels it, converts the editor.
     void PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,
