@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "find_and_go_to.h"
 #include "notation.h"
 #include "outcomes.h"
 
@@ -190,6 +191,8 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     SetCaption(TitleA);
     cbTranslit->SetItemIndex(0);
     Button2->setFocus();
+    // Ctrl+F, F3, Shift+F3 and Ctrl+G, and their dialogs; a child of the window.
+    new FindAndGoTo(*this, Connection);
 }
 
 TForm1::~TForm1() {
