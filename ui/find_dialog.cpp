@@ -69,7 +69,10 @@ TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
     auto* whole = new QVBoxLayout(this);
     whole->addLayout(top);
     whole->addWidget(StatusLabel);
+    // A small dialog of a fixed size: nothing in it grows.
+    whole->setSizeConstraint(QLayout::SetFixedSize);
     TextEdit->setMinimumWidth(220);
+    StatusLabel->setMinimumHeight(StatusLabel->fontMetrics().lineSpacing() * 2);
 
     const auto searchable = [this] {
         const bool any = !TextEdit->text().isEmpty();
@@ -141,6 +144,8 @@ TGoToDialog::TGoToDialog(QWidget* owner) : QDialog(owner) {
     whole->addWidget(NumberEdit);
     whole->addWidget(StatusLabel);
     whole->addWidget(box);
+    whole->setSizeConstraint(QLayout::SetFixedSize);
+    StatusLabel->setMinimumWidth(260);
 
     // The button box would accept at once; the number is checked first.
     connect(GoButton, &QPushButton::clicked, this, &TGoToDialog::TryGo);
