@@ -42,25 +42,23 @@ const std::array<std::uint8_t, 256>& FoldTable() {
     return table;
 }
 
-bool SameByte(char a, char b) {
-    return a == b;
-}
-
 bool SameLetter(char a, char b) {
     const std::array<std::uint8_t, 256>& fold = FoldTable();
     return fold[static_cast<std::uint8_t>(a)] == fold[static_cast<std::uint8_t>(b)];
 }
 
-using Compare = bool (*)(char, char);
-
 // The first match that starts at or after `from`.
 std::optional<std::size_t> FirstFrom(std::string_view text, std::string_view needle, std::size_t from,
-                                     Compare same) {
+                                     bool matchCase) {
     if (from > text.size()) {
         return std::nullopt;
     }
-    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                   needle.begin(), needle.end(), same);
+    if (matchCase) {
+        const std::size_t found = text.find(needle, from);
+        return found == std::string_view::npos ? std::nullopt : std::optional(found);
+    }
+    const auto* const found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                                          needle.begin(), needle.end(), SameLetter);
     if (found == text.end()) {
         return std::nullopt;
     }
@@ -69,13 +67,18 @@ std::optional<std::size_t> FirstFrom(std::string_view text, std::string_view nee
 
 // The last match that ends at or before `limit`.
 std::optional<std::size_t> LastUpTo(std::string_view text, std::string_view needle, std::size_t limit,
-                                    Compare same) {
-    const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(limit, text.size()));
-    const auto found = std::find_end(text.begin(), end, needle.begin(), needle.end(), same);
-    if (found == end) {
+                                    bool matchCase) {
+    const std::string_view before = text.substr(0, std::min(limit, text.size()));
+    if (matchCase) {
+        const std::size_t found = before.rfind(needle);
+        return found == std::string_view::npos ? std::nullopt : std::optional(found);
+    }
+    const auto* const found =
+        std::find_end(before.begin(), before.end(), needle.begin(), needle.end(), SameLetter);
+    if (found == before.end()) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(found - text.begin());
+    return static_cast<std::size_t>(found - before.begin());
 }
 
 }  // namespace
@@ -92,11 +95,21 @@ std::uint8_t FoldLetterCase(std::uint8_t byte) {
     return FoldTable()[byte];
 }
 
+std::string FoldedText(std::string_view text) {
+    const std::array<std::uint8_t, 256>& fold = FoldTable();
+    std::string folded(text);
+    for (char& ch : folded) {
+        ch = static_cast<char>(fold[static_cast<std::uint8_t>(ch)]);
+    }
+    return folded;
+}
+
 void ShownRecordTexts::Update(std::span<const TextBlock> blocks, const Layout* russian) {
     const bool shownAlike = russian == Russian;
     Russian = russian;
     Bytes.resize(blocks.size());
     Texts.resize(blocks.size());
+    FoldedTexts.resize(blocks.size());
     for (std::size_t record = 0; record < blocks.size(); ++record) {
         const TextBlock& block = blocks[record];
         const std::span<const std::uint8_t> bytes(block.Data, block.Size);
@@ -106,15 +119,35 @@ void ShownRecordTexts::Update(std::span<const TextBlock> blocks, const Layout* r
         }
         seen.assign(bytes.begin(), bytes.end());
         Texts[record] = ShownRecordText(block, russian);
+        FoldedTexts[record] = FoldedText(Texts[record]);
     }
 }
 
+std::optional<RecordMatch> ShownRecordTexts::Find(std::string_view needle, bool matchCase,
+                                                  const RecordSpan& from, SearchDirection direction,
+                                                  std::string_view current) const {
+    const std::vector<std::string>& kept = matchCase ? Texts : FoldedTexts;
+    std::vector<std::string_view> texts(kept.begin(), kept.end());
+    std::string currentFolded;
+    std::string needleFolded;
+    if (!matchCase) {
+        currentFolded = FoldedText(current);
+        needleFolded = FoldedText(needle);
+        current = currentFolded;
+        needle = needleFolded;
+    }
+    if (from.Record >= 0 && static_cast<std::size_t>(from.Record) < texts.size()) {
+        texts[static_cast<std::size_t>(from.Record)] = current;
+    }
+    return FindRecordMatch(texts, needle, true, from, direction);
+}
+
 std::optional<RecordMatch> FindRecordMatch(std::span<const std::string_view> texts, std::string_view needle,
-                                           bool matchCase, const RecordSpan& from, SearchDirection direction) {
+                                           bool matchCase, const RecordSpan& from,
+                                           SearchDirection direction) {
     if (needle.empty() || texts.empty()) {
         return std::nullopt;
     }
-    const Compare same = matchCase ? SameByte : SameLetter;
     const int count = static_cast<int>(texts.size());
     const bool inside = from.Record >= 0 && from.Record < count;
     const auto at = [&](int record, std::size_t start, bool wrapped) {
@@ -131,7 +164,8 @@ std::optional<RecordMatch> FindRecordMatch(std::span<const std::string_view> tex
             if (step == count && !inside) {
                 break;
             }
-            if (const auto found = FirstFrom(texts[static_cast<std::size_t>(record)], needle, start, same)) {
+            if (const auto found =
+                    FirstFrom(texts[static_cast<std::size_t>(record)], needle, start, matchCase)) {
                 const bool wrapped = inside && (record < first || step == count);
                 return at(record, *found, wrapped);
             }
@@ -147,7 +181,7 @@ std::optional<RecordMatch> FindRecordMatch(std::span<const std::string_view> tex
         if (step == count && !inside) {
             break;
         }
-        if (const auto found = LastUpTo(text, needle, limit, same)) {
+        if (const auto found = LastUpTo(text, needle, limit, matchCase)) {
             const bool wrapped = inside && (record > first || step == count);
             return at(record, *found, wrapped);
         }

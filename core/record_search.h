@@ -23,19 +23,9 @@ std::string ShownRecordText(const TextBlock& block, const Layout* russian);
 // Cyrillic letters), otherwise unchanged.
 std::uint8_t FoldLetterCase(std::uint8_t byte);
 
-// The shown text of every record, kept from one search to the next: a record is decoded again only
-// when its block's bytes or the way records are shown changed since the last Update.
-class ShownRecordTexts {
-public:
-    void Update(std::span<const TextBlock> blocks, const Layout* russian);
-    std::size_t Count() const { return Texts.size(); }
-    const std::string& Text(std::size_t record) const { return Texts[record]; }
-
-private:
-    const Layout* Russian = nullptr;
-    std::vector<std::vector<std::uint8_t>> Bytes;  // each block's bytes at its last decoding
-    std::vector<std::string> Texts;
-};
+// `text` with FoldLetterCase on every byte: as long as `text`, so a match in it is a match at the same
+// place in `text` in either letter case.
+std::string FoldedText(std::string_view text);
 
 enum class SearchDirection { Next, Previous };
 
@@ -49,6 +39,28 @@ struct RecordSpan {
 struct RecordMatch {
     RecordSpan Found;
     bool Wrapped = false;  // found only by going on from the other end of the list
+};
+
+// The shown text of every record, and the same folded, kept from one search to the next: a record is
+// decoded again only when its block's bytes or the way records are shown changed since the last Update.
+class ShownRecordTexts {
+public:
+    void Update(std::span<const TextBlock> blocks, const Layout* russian);
+    std::size_t Count() const { return Texts.size(); }
+    const std::string& Text(std::size_t record) const { return Texts[record]; }
+    const std::string& Folded(std::size_t record) const { return FoldedTexts[record]; }
+
+    // FindRecordMatch over the kept texts, with `current`, the editor's own text of the selected
+    // record from.Record, in the place of that record's. Without `matchCase` it searches the folded
+    // texts, which match at the same places.
+    std::optional<RecordMatch> Find(std::string_view needle, bool matchCase, const RecordSpan& from,
+                                    SearchDirection direction, std::string_view current) const;
+
+private:
+    const Layout* Russian = nullptr;
+    std::vector<std::vector<std::uint8_t>> Bytes;  // each block's bytes at its last decoding
+    std::vector<std::string> Texts;
+    std::vector<std::string> FoldedTexts;
 };
 
 // The match of `needle` in `texts` (one per record, in record order) after `from` (Next: the first

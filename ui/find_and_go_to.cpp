@@ -19,7 +19,7 @@ namespace glyphary {
 
 namespace {
 
-void OnKey(QWidget* window, QKeySequence key, const std::function<void()>& action) {
+void OnKey(QWidget* window, const QKeySequence& key, const std::function<void()>& action) {
     QObject::connect(new QShortcut(key, window), &QShortcut::activated, window,
                      [action] { RunHandler(action); });
 }
@@ -49,7 +49,7 @@ void FindAndGoTo::OpenFind() {
         connect(FindBox, &TFindDialog::FindPrevious, this,
                 [this] { RunHandler([this] { Find(SearchDirection::Previous); }); });
     }
-    FindBox->Open();
+    FindBox->ShowAndFocus();
 }
 
 void FindAndGoTo::Find(SearchDirection direction) {
@@ -77,22 +77,15 @@ void FindAndGoTo::Find(SearchDirection direction) {
         russian = Form.cbTranslit->ItemIndex() == 0 ? &NewLayout : &OldLayout;
     }
     Texts.Update(Connection.Blocks(), russian);
-    std::vector<std::string_view> shown(Texts.Count());
-    for (std::size_t record = 0; record < shown.size(); ++record) {
-        shown[record] = Texts.Text(record);
-    }
     // The selected record is searched as the editor holds it, unstored edits included.
     const int current = Form.ListBox1->ItemIndex();
-    const std::string editing = Form.Resource1Name->Text();
     RecordSpan from;
-    if (current >= 0 && static_cast<std::size_t>(current) < shown.size()) {
-        shown[static_cast<std::size_t>(current)] = editing;
+    if (current >= 0 && current < Connection.BlockCount()) {
         const auto [start, end] = Form.Resource1Name->SelectionInText();
         from = {current, start, end};
     }
-
     const std::optional<RecordMatch> match =
-        FindRecordMatch(shown, needle, FindBox->MatchCase(), from, direction);
+        Texts.Find(needle, FindBox->MatchCase(), from, direction, Form.Resource1Name->Text());
     if (!match) {
         Report(QStringLiteral("Текст «%1» не найден.").arg(wanted), toLog);
         return;
@@ -122,7 +115,7 @@ void FindAndGoTo::OpenGoTo() {
             });
         });
     }
-    GoToBox->Open(Connection.BlockCount(), Form.ListBox1->ItemIndex());
+    GoToBox->Ask(Connection.BlockCount(), Form.ListBox1->ItemIndex());
 }
 
 void FindAndGoTo::MoveTo(int record) {

@@ -114,7 +114,7 @@ QString TFindDialog::Status() const {
     return StatusLabel->text();
 }
 
-void TFindDialog::Open() {
+void TFindDialog::ShowAndFocus() {
     show();
     raise();
     activateWindow();
@@ -152,7 +152,7 @@ TGoToDialog::TGoToDialog(QWidget* owner) : QDialog(owner) {
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TGoToDialog::Open(int count, int current) {
+void TGoToDialog::Ask(int count, int current) {
     Count = count;
     ChosenRecord = -1;
     RangeLabel->setText(QStringLiteral("&Номер записи (от 0 до %1):").arg(count - 1));

@@ -25,7 +25,7 @@ public:
     void SetStatus(const QString& status);
     QString Status() const;
     // Shows the dialog (again) and puts the focus on the search text, all of it selected.
-    void Open();
+    void ShowAndFocus();
 
     QLineEdit* TextEdit;
     QCheckBox* MatchCaseBox;
@@ -47,7 +47,7 @@ public:
     explicit TGoToDialog(QWidget* owner);
 
     // Opens the dialog for records 0 to count - 1, proposing `current`.
-    void Open(int count, int current);
+    void Ask(int count, int current);
     // The record asked for, once the dialog is accepted.
     int Chosen() const { return ChosenRecord; }
     QString Status() const;

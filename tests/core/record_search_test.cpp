@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"PreviousWrapsToTheLastRecord", {0, 0, 4}, Previous, false, 3, 0, true},
                       SearchCase{"PreviousFromTheEndOfARecord", {2, 15, 15}, Previous, false, 2, 11, false},
                       SearchCase{"NextFromNoRecordStartsAtTheFirst", {-1, 0, 0}, Next, false, 0, 0, false},
-                      SearchCase{"PreviousFromNoRecordStartsAtTheLast", {-1, 0, 0}, Previous, false, 3, 0,
-                                 false},
+                      SearchCase{
+                          "PreviousFromNoRecordStartsAtTheLast", {-1, 0, 0}, Previous, false, 3, 0, false},
                       SearchCase{"SelectionPastTheTextEnd", {4, 9, 9}, Next, false, 0, 0, true}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.Name); });
 
@@ -106,6 +106,7 @@ TEST(ShownRecordTexts, DecodesAgainWhatChanged) {
     using namespace std::string_view_literals;
     std::vector<BlockBuffer> buffers = {BlockOf("Ghbdtn\0\0"sv), BlockOf("Q\0x\0"sv)};
     std::vector<TextBlock> blocks;
+    blocks.reserve(buffers.size());
     for (const BlockBuffer& buffer : buffers) {
         blocks.push_back({buffer.Data, buffer.Size, buffer.FileOffset});
     }
@@ -125,6 +126,26 @@ TEST(ShownRecordTexts, DecodesAgainWhatChanged) {
     texts.Update(blocks, &OldLayout);
     EXPECT_EQ(texts.Text(1), Cp(u"Й*н"));
     EXPECT_EQ(texts.Text(1), ShownRecordText(blocks[1], &OldLayout));
+    EXPECT_EQ(texts.Folded(0), Cp(u"привет*"));
+}
+
+TEST(ShownRecordTexts, FindsTheSelectedRecordAsEdited) {
+    using namespace std::string_view_literals;
+    const BlockBuffer first = BlockOf("Ghbdtn\0"sv);
+    const BlockBuffer second = BlockOf("ghbdtn\0"sv);
+    const std::vector<TextBlock> blocks = {{first.Data, first.Size, 0}, {second.Data, second.Size, 0}};
+    ShownRecordTexts texts;
+    texts.Update(blocks, nullptr);
+    // Record 0 as the editor holds it: the match moved by an edit, in the other case.
+    const std::optional<RecordMatch> edited = texts.Find("GHBD", false, {0, 0, 0}, Next, "no GHBDTN");
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->Found.Record, 0);
+    EXPECT_EQ(edited->Found.Start, 3U);
+    // With the case kept, only record 1's own text matches.
+    const std::optional<RecordMatch> kept = texts.Find("ghbd", true, {0, 0, 0}, Next, "no GHBDTN");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->Found.Record, 1);
+    EXPECT_EQ(kept->Found.Start, 0U);
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ using namespace glyphary::testing;
 namespace {
 
 // Rows of the fixture whose texts the searches look for; every other row is the plain "R<row> ...".
-constexpr int MarkerRow = 12;    // "x<0x0D>y<0xFB=12>z": a control byte and a parameter pair
-constexpr int NewLifeRow = 10;   // "Qbpym": "Жизнь" in the new layout, "Йизнь" in the old
-constexpr int OldLifeRow = 20;   // ":bpym": "Жизнь" in the old layout only
-constexpr int GoldRow = 30;      // "Gold", then "GOLD" and "gold and gold" in the next two rows
-constexpr int StoreRow = 41;     // 59 bytes of text at most
+constexpr int MarkerRow = 12;   // "x<0x0D>y<0xFB=12>z": a control byte and a parameter pair
+constexpr int NewLifeRow = 10;  // "Qbpym": "Жизнь" in the new layout, "Йизнь" in the old
+constexpr int OldLifeRow = 20;  // ":bpym": "Жизнь" in the old layout only
+constexpr int GoldRow = 30;     // "Gold", then "GOLD" and "gold and gold" in the next two rows
+constexpr int StoreRow = 41;    // 59 bytes of text at most
 
 testkit::Bytes FixtureBlock(std::size_t row, std::string_view text) {
     testkit::Bytes bytes(BlockTable[row].Size, 0);
@@ -131,17 +131,15 @@ struct WindowState {
     bool operator==(const WindowState&) const = default;
 };
 
-}  // namespace
-
-namespace QTest {
-template <>
+// What QCOMPARE prints of a state.
 char* toString(const WindowState& state) {
     return QTest::toString(QStringLiteral("row %1, editor \"%2\", max %3, length %4 %5, %6, tags %7")
                                .arg(state.Row)
                                .arg(state.Editor.left(40), state.MaxLength, state.Length,
                                     state.LengthColor.name(), state.Captions, state.Tags));
 }
-}  // namespace QTest
+
+}  // namespace
 
 class FindTest : public QObject {
     Q_OBJECT
@@ -178,8 +176,8 @@ void FindTest::FindsTheTextAsShown_data() {
     QTest::newRow("Russian finds no game codes") << QStringLiteral("Жизнь") << false << -1 << -1 << 0;
     QTest::newRow("Russian, new layout") << QStringLiteral("жизнь") << false << 0 << NewLifeRow << 0;
     QTest::newRow("Russian, old layout") << QStringLiteral("жизнь") << false << 1 << OldLifeRow << 0;
-    QTest::newRow("Russian, old layout, other letter") << QStringLiteral("Йизнь") << true << 1 << NewLifeRow
-                                                       << 0;
+    QTest::newRow("Russian, old layout, other letter")
+        << QStringLiteral("Йизнь") << true << 1 << NewLifeRow << 0;
     QTest::newRow("any case") << QStringLiteral("gOLD") << false << -1 << GoldRow << 0;
     QTest::newRow("case kept") << QStringLiteral("GOLD") << true << -1 << GoldRow + 1 << 0;
     QTest::newRow("case kept, none") << QStringLiteral("gOLD") << true << -1 << -1 << 0;
@@ -344,7 +342,8 @@ void FindTest::GoToRecord_data() {
     QTest::newRow("first") << QStringLiteral("0") << QString();
     QTest::newRow("middle, spaces around") << QStringLiteral(" 42 ") << QString();
     QTest::newRow("last") << QStringLiteral("155") << QString();
-    QTest::newRow("one past the last") << QStringLiteral("156") << QStringLiteral("Записи №156 нет: ") + range;
+    QTest::newRow("one past the last")
+        << QStringLiteral("156") << QStringLiteral("Записи №156 нет: ") + range;
     QTest::newRow("negative") << QStringLiteral("-1") << QStringLiteral("Записи №-1 нет: ") + range;
     QTest::newRow("no number") << QStringLiteral("abc") << QStringLiteral("Введите номер записи: ") + range;
     QTest::newRow("empty") << QString() << QStringLiteral("Введите номер записи: ") + range;
@@ -371,7 +370,8 @@ void FindTest::GoToRecord() {
         const int row = typed.trimmed().toInt();
         QCOMPARE(form.ListBox1->ItemIndex(), row);
         QCOMPARE(EditorText(form), ShownText(static_cast<std::size_t>(row)));
-        QCOMPARE(form.Resource1MaxSize->text(), QString::number(BlockTable[static_cast<std::size_t>(row)].Size - 1));
+        QCOMPARE(form.Resource1MaxSize->text(),
+                 QString::number(BlockTable[static_cast<std::size_t>(row)].Size - 1));
         QTRY_COMPARE(QApplication::focusWidget(), form.ListBox1);
         return;
     }
@@ -426,8 +426,8 @@ void FindTest::MovesEqualAClickOnTheRow() {
 void FindTest::NothingOpensWhileDisconnected() {
     ShownWindow window;
     FindWindow::Activate(&window.Form);
-    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_G, QKeyCombination(Qt::Key_F3),
-                                      Qt::SHIFT | Qt::Key_F3}) {
+    for (const QKeyCombination key :
+         {Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_G, QKeyCombination(Qt::Key_F3), Qt::SHIFT | Qt::Key_F3}) {
         FindWindow::Press(key.key(), key.keyboardModifiers());
     }
     QVERIFY(window.Form.findChild<QDialog*>() == nullptr);
@@ -448,7 +448,8 @@ void FindTest::DialogsAreNamedForScreenReaders() {
     window.Find(QStringLiteral("gold"));
     FindWindow::Activate(&window.Form);
     FindWindow::Press(Qt::Key_G, Qt::ControlModifier);
-    for (QDialog* dialog : {static_cast<QDialog*>(window.FindDialog()), static_cast<QDialog*>(window.GoToDialog())}) {
+    for (QDialog* dialog :
+         {static_cast<QDialog*>(window.FindDialog()), static_cast<QDialog*>(window.GoToDialog())}) {
         QVERIFY(dialog != nullptr);
         QVERIFY(!QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Name).isEmpty());
         for (QWidget* control : dialog->findChildren<QWidget*>()) {
@@ -465,7 +466,8 @@ void FindTest::LetterCaseFoldsAsQtDoes() {
         const auto byte = static_cast<std::uint8_t>(b);
         const QString ch = Cp1251ToQString(std::string(1, static_cast<char>(byte)));
         const std::string small = QStringToCp1251(ch.toLower());
-        QCOMPARE(static_cast<int>(FoldLetterCase(byte)), static_cast<int>(static_cast<std::uint8_t>(small[0])));
+        QCOMPARE(static_cast<int>(FoldLetterCase(byte)),
+                 static_cast<int>(static_cast<std::uint8_t>(small[0])));
     }
 }
 
