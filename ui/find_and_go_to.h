@@ -30,10 +30,6 @@ public:
     // Opens the go-to dialog, or does nothing while no file is connected.
     void OpenGoTo();
 
-    // The dialogs, once made: null before their first use.
-    TFindDialog* FindDialog() const { return FindBox; }
-    TGoToDialog* GoToDialog() const { return GoToBox; }
-
 private:
     bool Connected() const;
     // Selects `record` as a click on its row does; nothing happens when it is already selected.

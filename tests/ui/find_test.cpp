@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "find_and_go_to.h"
 #include "find_dialog.h"
 #include "record_search.h"
 #include "test_support.h"
