@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include "code_change.h"
+#include "find_and_go_to.h"
 #include "notation.h"
 #include "outcomes.h"
 #include "record_marks.h"
@@ -198,6 +199,8 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     SetCaption(TitleA);
     cbTranslit->SetItemIndex(0);
     Button2->setFocus();
+    // Ctrl+F, F3, Shift+F3 and Ctrl+G, and their dialogs; a child of the window.
+    new FindAndGoTo(*this, Connection);
 }
 
 TForm1::~TForm1() {
