@@ -19,7 +19,7 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
         }
         return status;
     }
-    PrintFindings(options.Po, *plan, options.Strict, err);
+    PrintFindings(options.Po, exe.Path(), *plan, options.Strict, err);
     const std::size_t failures = options.Strict ? plan->Findings.size() : plan->Errors();
     err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", " << Count(plan->Warnings(), "warning");
     if (options.Strict && plan->Warnings() > 0) {

@@ -61,16 +61,27 @@ std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executabl
 
 namespace {
 
-// A finding as the command line says it: a header that contradicts the options (or what the file's name
-// selects) ends in the options that resolve it.
-std::string CommandLineText(const Finding& finding) {
+// A finding as the command line says it: an entry or a file made from another export ends in how to
+// carry the translation over to a fresh one, and a header that contradicts the options (or what the
+// file's name selects) ends in the options that resolve it.
+std::string CommandLineText(const Finding& finding, const std::string& executable) {
+    const std::string freshExport = "export " + executable + " afresh and msgmerge the translation into it";
+    switch (finding.Foreign) {
+        case ForeignEntry::Reference:
+            return finding.Text + "; export afresh and msgmerge the translation into it";
+        case ForeignEntry::Msgid:
+            return finding.Text + "; " + freshExport;
+        case ForeignEntry::None:
+            break;
+    }
     if (!finding.Conflict.has_value()) {
         return finding.Text;
     }
     const HeaderConflict& conflict = *finding.Conflict;
     if (conflict.On == HeaderConflict::Field::Edition) {
         const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
-        return finding.Text + ", or give --edition " + (acd ? "a" : "acd") + " if it is that edition";
+        return finding.Text + "; " + freshExport + ", or give --edition " + (acd ? "a" : "acd") +
+               " if it is that edition";
     }
     return std::string("the translations were written in the ") + LayoutName(conflict.Written) +
            " layout (X-Glyphary-Layout: " + conflict.Recorded + "), but --layout " +
@@ -80,7 +91,8 @@ std::string CommandLineText(const Finding& finding) {
 
 }  // namespace
 
-void PrintFindings(const std::string& poPath, const ImportPlan& plan, bool strict, std::ostream& err) {
+void PrintFindings(const std::string& poPath, const std::string& executable, const ImportPlan& plan,
+                   bool strict, std::ostream& err) {
     std::size_t shown = 0;
     for (const Finding& finding : plan.Findings) {
         if (shown++ == ShownFindings) {
@@ -89,7 +101,7 @@ void PrintFindings(const std::string& poPath, const ImportPlan& plan, bool stric
             break;
         }
         Finding line = finding;
-        line.Text = CommandLineText(finding);
+        line.Text = CommandLineText(finding, executable);
         if (strict) {
             line.Level = Severity::Error;
         }

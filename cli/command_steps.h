@@ -37,8 +37,9 @@ std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executabl
                                       std::optional<LayoutChoice> layout, std::ostream& err, int& status);
 
 // The findings, at most ShownFindings of them, then how many more there were; with `strict`, every
-// warning is said as an error.
-void PrintFindings(const std::string& poPath, const ImportPlan& plan, bool strict, std::ostream& err);
+// warning is said as an error. `executable` is the file the plan was made against, as its advice names it.
+void PrintFindings(const std::string& poPath, const std::string& executable, const ImportPlan& plan,
+                   bool strict, std::ostream& err);
 
 // What the file holds that an import leaves alone, as one line; "" when nothing.
 std::string LeftOut(const ImportPlan& plan);

@@ -22,7 +22,7 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
         }
         return status;
     }
-    PrintFindings(options.Po, *plan, false, err);
+    PrintFindings(options.Po, exe.Path(), *plan, false, err);
     if (plan->Errors() > 0) {
         err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", "
             << Count(plan->Warnings(), "warning") << "; nothing written to " << options.Exe << '\n';

@@ -159,9 +159,8 @@ public:
         } else if (byReference >= 0 && byReference != record) {
             Add(entry, record, Severity::Error,
                 "the reference " + entry.Reference + " is the place of record " +
-                    std::to_string(byReference) +
-                    ", not of the record its msgctxt names; export afresh and msgmerge the translation into "
-                    "it");
+                    std::to_string(byReference) + ", not of the record its msgctxt names",
+                ForeignEntry::Reference);
             return;
         }
         if (record >= 0) {
@@ -195,8 +194,9 @@ public:
     ImportPlan Plan;
 
 private:
-    void Add(const PoEntry& entry, int record, Severity level, std::string text) {
-        Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt});
+    void Add(const PoEntry& entry, int record, Severity level, std::string text,
+             ForeignEntry foreign = ForeignEntry::None) {
+        Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt, foreign});
     }
 
     // The game codes a translation stands for, in code page 1251 marker text.
@@ -222,8 +222,8 @@ private:
             }
             Add(entry, record, Severity::Error,
                 "the msgid is not the record's text in " + Exe +
-                    " (a file made for another version or edition, or an edited msgid); export " + Exe +
-                    " afresh and msgmerge the translation into it");
+                    " (a file made for another version or edition, or an edited msgid)",
+                ForeignEntry::Msgid);
             return;
         }
         const std::size_t findingsBefore = Plan.Findings.size();
@@ -396,8 +396,7 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
         const char* other = acd ? "A.EXE" : "ACD.EXE";
         if (edition == other) {
             verdict.Error = "the file was exported from " + edition + " (X-Glyphary-Edition), but " +
-                            context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE") + "; export " +
-                            context.Executable + " afresh and msgmerge the translation into it";
+                            context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE");
             HeaderConflict conflict;
             conflict.On = HeaderConflict::Field::Edition;
             conflict.Recorded = edition;
@@ -465,7 +464,8 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
     const HeaderVerdict header = CheckHeader(catalog, context);
     Planner planner(blocks, header.Layout, context.Executable);
     if (!header.Error.empty()) {
-        planner.Plan.Findings.push_back({1, -1, Severity::Error, header.Error, header.Conflict});
+        planner.Plan.Findings.push_back(
+            {1, -1, Severity::Error, header.Error, header.Conflict, ForeignEntry::None});
         return std::move(planner.Plan);
     }
     for (const PoEntry& entry : catalog.Entries) {
@@ -485,7 +485,7 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
                                      (leftOut.empty() ? std::string("no entries")
                                                       : Joined(leftOut, " and ") + " entries left out") +
                                      ")",
-                                 std::nullopt});
+                                 std::nullopt, ForeignEntry::None});
     }
     std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });

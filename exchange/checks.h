@@ -30,12 +30,21 @@ struct HeaderConflict {
     LayoutChoice Asked = LayoutChoice::New;      // Layout: what the plan was asked to read by
 };
 
+// An entry made from another export than the blocks it is checked against. A fresh export with the
+// translation merged into it mends it, which each program says in its own words.
+enum class ForeignEntry {
+    None,
+    Reference,  // the entry's reference is the place of another record than its msgctxt names
+    Msgid,      // the entry's msgid is not the record's text
+};
+
 struct Finding {
     std::size_t Line = 0;  // the entry's line in the PO file; 0 for the file as a whole
     int Record = -1;       // -1 when the entry names no record
     Severity Level = Severity::Error;
     std::string Text;
     std::optional<HeaderConflict> Conflict;  // set when the finding is such a contradiction
+    ForeignEntry Foreign = ForeignEntry::None;
 };
 
 struct RecordChange {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -68,6 +69,34 @@ TEST(StaleFileTest, AnEntryMadeForAnotherTextIsRefusedByCheckAndImport) {
     const Outcome import = RunCli(work.PathOf(""), {"import", "A.EXE", "stale.po"});
     EXPECT_EQ(import.Status, 1);
     EXPECT_EQ(LastLines(import.Output, 1), "glyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+}
+
+// A file whose entry of record 3 was given record 1's reference, as a hand merge of two exports leaves it.
+TEST(StaleFileTest, AReferenceToAnotherRecordsPlaceIsRefused) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po"}).Status, 0);
+    std::string po = Workspace::ReadText(work.PathOf("a.po"));
+    const auto referenceOf = [&po](int record) {
+        const std::size_t context = po.find("msgctxt \"record " + std::to_string(record) + "\"\n");
+        const std::size_t start = po.rfind("#: ", context);
+        return std::make_pair(start, po.substr(start, po.find('\n', start) - start));
+    };
+    const std::string placeOfRecord1 = referenceOf(1).second;
+    const auto [at, reference] = referenceOf(3);
+    po.replace(at, reference.size(), placeOfRecord1);
+    work.WriteText("moved.po", WithEntry(po, 3, "msgid \"" + OriginalText(3) + "\"\nmsgstr \"Привет\""));
+
+    const Outcome check = RunCli(work.PathOf(""), {"check", "A.EXE", "moved.po"});
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_NE(check.Output.find(": record 3: error: the reference " + placeOfRecord1.substr(3) +
+                                " is the place of record 1, not of the record its msgctxt names; export "
+                                "afresh and msgmerge the translation into it\n"),
+              std::string::npos)
+        << check.Output;
+    EXPECT_EQ(LastLines(check.Output, 1), "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n");
     EXPECT_EQ(Workspace::Read(exe), image);
 }
 

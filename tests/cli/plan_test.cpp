@@ -102,8 +102,7 @@ PlanContext Context(std::optional<LayoutChoice> layout, std::optional<GameEditio
 
 const std::string Stale =
     "record 1: error: the msgid is not the record's text in A.EXE (a file made for another version or "
-    "edition, "
-    "or an edited msgid); export A.EXE afresh and msgmerge the translation into it";
+    "edition, or an edited msgid)";
 
 std::vector<PlanCase> Cases() {
     const auto none = std::nullopt;
@@ -162,8 +161,7 @@ std::vector<PlanCase> Cases() {
          {Entry(1, "Привет")},
          Context(none, GameEdition::EditionA),
          {"t.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
-          "A.EXE; "
-          "export A.EXE afresh and msgmerge the translation into it"},
+          "A.EXE"},
          {}},
         {"SameEdition",
          Utf8 + "X-Glyphary-Edition: A.EXE\n",
@@ -236,8 +234,7 @@ std::vector<PlanCase> Cases() {
          {WithReference(Entry(3, "Привет"), "A.EXE:0x39E8B")},
          Context(none),
          {"t.po: record 3: error: the reference A.EXE:0x39E8B is the place of record 1, not of the record "
-          "its "
-          "msgctxt names; export afresh and msgmerge the translation into it"},
+          "its msgctxt names"},
          {}},
         {"NoContextNorReference",
          Utf8,
@@ -350,6 +347,39 @@ TEST(HeaderConflictTest, SaysWhatTheHeaderContradicts) {
     const ImportPlan unknown = PlanImport(catalog, Blocks(Originals()), Context(LayoutChoice::New));
     ASSERT_EQ(unknown.Findings.size(), 1U);
     EXPECT_FALSE(unknown.Findings[0].Conflict.has_value());
+}
+
+// An entry made from another export says which of its parts is not this executable's, for each program
+// to say how to carry the translation over; an entry wrong in itself, or a file whose header is, says
+// nothing of the kind.
+TEST(ForeignEntryTest, SaysWhichPartOfTheEntryIsAnotherExports) {
+    struct Case {
+        const char* Name;
+        std::string Header;
+        PoEntry Given;
+        ForeignEntry Foreign;
+    };
+    const std::vector<Case> cases = {
+        {"MsgidOfAnotherText", Utf8, Entry(1, "Привет", "Ghbdtn, vbh"), ForeignEntry::Msgid},
+        {"ReferenceOfAnotherRecord", Utf8, WithReference(Entry(3, "Привет"), "A.EXE:0x39E8B"),
+         ForeignEntry::Reference},
+        {"PluralForms", Utf8, [] {
+             PoEntry entry = Entry(1, "Привет");
+             entry.Plural = true;
+             return entry;
+         }(),
+         ForeignEntry::None},
+        {"OtherEdition", Utf8 + "X-Glyphary-Edition: ACD.EXE\n", Entry(1, "Привет"), ForeignEntry::None},
+    };
+    for (const Case& c : cases) {
+        PoCatalog catalog;
+        catalog.Header = c.Header;
+        catalog.Entries = {c.Given};
+        const ImportPlan plan =
+            PlanImport(catalog, Blocks(Originals()), Context(std::nullopt, GameEdition::EditionA));
+        ASSERT_EQ(plan.Findings.size(), 1U) << c.Name;
+        EXPECT_EQ(plan.Findings[0].Foreign, c.Foreign) << c.Name;
+    }
 }
 
 struct TransliterationCase {
