@@ -96,7 +96,8 @@ TEST(StaleFileTest, AReferenceToAnotherRecordsPlaceIsRefused) {
                                 "afresh and msgmerge the translation into it\n"),
               std::string::npos)
         << check.Output;
-    EXPECT_EQ(LastLines(check.Output, 1), "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n");
+    EXPECT_EQ(LastLines(check.Output, 1),
+              "glyphary-cli: 1 error, 0 warnings; an import would write nothing\n");
     EXPECT_EQ(Workspace::Read(exe), image);
 }
 

@@ -359,16 +359,13 @@ TEST(ForeignEntryTest, SaysWhichPartOfTheEntryIsAnotherExports) {
         PoEntry Given;
         ForeignEntry Foreign;
     };
+    PoEntry plural = Entry(1, "Привет");
+    plural.Plural = true;
     const std::vector<Case> cases = {
         {"MsgidOfAnotherText", Utf8, Entry(1, "Привет", "Ghbdtn, vbh"), ForeignEntry::Msgid},
         {"ReferenceOfAnotherRecord", Utf8, WithReference(Entry(3, "Привет"), "A.EXE:0x39E8B"),
          ForeignEntry::Reference},
-        {"PluralForms", Utf8, [] {
-             PoEntry entry = Entry(1, "Привет");
-             entry.Plural = true;
-             return entry;
-         }(),
-         ForeignEntry::None},
+        {"PluralForms", Utf8, plural, ForeignEntry::None},
         {"OtherEdition", Utf8 + "X-Glyphary-Edition: ACD.EXE\n", Entry(1, "Привет"), ForeignEntry::None},
     };
     for (const Case& c : cases) {
