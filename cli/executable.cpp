@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "file_system.h"
 #include "refusal.h"
 
 namespace glyphary {

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 
 #include "command_steps.h"
-#include "connection.h"
+#include "file_system.h"
 #include "po_file.h"
 #include "po_text.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "connection.h"
+#include "file_system.h"
 #include "layout_choice.h"
 #include "po_text.h"
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,15 +15,8 @@
 
 namespace glyphary {
 
-// Paths are narrow strings: the file system's own bytes on Linux, UTF-8 on Windows, where the file
-// calls take them as wide characters so that any name opens whatever the ANSI code page. The system's
-// reasons (the Error texts below) are in the same form.
-
-// `path` as the standard library's file calls take it.
-std::filesystem::path NativePath(const std::string& path);
-
-// std::fopen of a path in that form.
-std::FILE* OpenFile(const std::string& path, const char* mode);
+// Paths, and the system's reasons (the Error texts below), are narrow strings in the form the file
+// calls of file_system.h take and give them.
 
 // EditionAcd when the bare name (after the last '/' or '\') is "acd.exe" in any letter case.
 GameEdition EditionOfFileName(std::string_view path);

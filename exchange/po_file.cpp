@@ -26,7 +26,7 @@
 #include <unistd.h>
 #endif
 
-#include "connection.h"
+#include "file_system.h"
 
 namespace glyphary {
 

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #endif
 
-#include "connection.h"
+#include "file_system.h"
 
 namespace glyphary {
 

@@ -27,6 +27,7 @@
 #include "connection.h"
 #include "exchange_fixture.h"
 #include "executable.h"
+#include "file_system.h"
 #include "immutable_file.h"
 
 namespace glyphary {

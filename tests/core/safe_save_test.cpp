@@ -3,6 +3,7 @@
 // room check before the first write, a write that fails half-way, the backup (killed, limited, out of
 // room, refused, already there, of a sparse file), records that could not be read, and memory running out.
 #include "connection.h"
+#include "file_system.h"
 #ifndef _WIN32
 #include "file_size_limit.h"  // a limit set by POSIX calls
 #endif

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The file calls the connection makes: opening, reading and writing by position, locks, status, room,
+// sync, and the backup's copy. One implementation per platform (file_system_posix.cpp,
+// file_system_windows.cpp) beside what both share (file_system.cpp).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glyphary {
+
+// Paths are narrow strings: the file system's own bytes on Linux, UTF-8 on Windows, where the file
+// calls take them as wide characters so that any name opens whatever the ANSI code page. The system's
+// reasons are in the same form. Errors are errno values; 0 is none.
+
+// `path` as the standard library's file calls take it.
+std::filesystem::path NativePath(const std::string& path);
+
+// std::fopen of a path in that form.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// The system's reason for `error`: strerror's text in the locale's encoding; on Windows the system's
+// message in the user's language, as UTF-8.
+std::string SystemReason(int error);
+
+struct StreamCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using Stream = std::unique_ptr<std::FILE, StreamCloser>;
+
+// A file opened for update in place, or why not.
+struct UpdateStream {
+    Stream File;
+    bool Busy = false;  // another program has the file open in a way that keeps writers out
+    std::string Error;  // the system's reason when File is null
+};
+
+// Opens an existing file for reading and writing, neither created nor truncated, and not inherited by
+// programs started from here. On Windows the open itself keeps every other writer out (a second
+// open of this program's included) while others may read: there that is the lock.
+UpdateStream OpenForUpdate(const std::string& path);
+
+int DescriptorOf(std::FILE* file);
+
+// What the system says of an open file, or of the file a path names.
+struct FileStatus {
+    bool Regular = false;  // neither a device, a pipe, a socket nor a folder
+    std::uint64_t Length = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+};
+
+int StatusOf(int descriptor, FileStatus& status);
+int StatusOfPath(const std::string& path, FileStatus& status);
+
+// Whether a file's name can be given to another file, or taken away, while it is open. Windows keeps
+// an open file from being renamed or deleted; POSIX systems do not.
+bool NamesMoveUnderOpenFiles();
+
+struct Transfer {
+    std::size_t Count = 0;  // bytes moved before the end of the file or the error
+    int Error = 0;          // errno of the failed call, 0 when none failed
+};
+
+// One positioned read of `size` bytes at `offset`, repeated for the rest after a short read or an
+// interruption. Fewer than `size` bytes without an error means the file ended.
+Transfer ReadAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+
+// One positioned write of `size` bytes at `offset`, repeated for the rest after a short write or an
+// interruption. Gives 0 when every byte went out, else the reason.
+int WriteAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+
+// One positioned read or write call as the platform makes it, which the two above repeat: the bytes
+// moved (0 at the end of the file), or -1 with errno set.
+std::int64_t ReadOnceAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+std::int64_t WriteOnceAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+
+// Has the system put the file's bytes on disk; 0 or the reason.
+int SyncToDisk(int descriptor);
+
+enum class LockOutcome { Held, Unsupported, Busy, Failed };
+
+// A write lock over the whole file for as long as the file is open, which the programs that lock
+// files see, a second connection in this same program included; `error` is the reason when it is
+// not Held.
+LockOutcome LockWholeFile(int descriptor, int& error);
+
+// Takes the file back to `length` when it is longer: only the zeros a save added go again, nothing
+// of the file's own bytes.
+void TrimTo(int descriptor, std::uint64_t length);
+
+// Makes the file at least `end` bytes long and has the file system set aside room for every byte
+// from `start` to `end`, holes inside the file included where it can, so that no block's write can
+// fail for want of room or for the file size limit. Gives 0, or the reason (EFBIG for a file size
+// limit below `end`); on failure the length is as it was.
+int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t start, std::uint64_t end);
+
+// Running out of room or into a limit (no space, a quota, the file size limit).
+bool IsNoRoom(int error);
+
+enum class BackupOutcome { Made, Existed, Failed };
+
+// Copies the first `length` bytes of the file behind `descriptor` to a new file `backupPath`, with
+// `syncToDisk` on disk before this returns. Nothing that has the name already is replaced or followed
+// (Existed). On POSIX systems the copy is written under no name (or a temporary one beside it) and
+// named only when it is whole; on Windows it is written under its name and removed again when the
+// copy fails. `chunk` is the copy's buffer; `error` the reason when Failed.
+BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
+                           bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error);
+
+}  // namespace glyphary
