@@ -481,6 +481,75 @@ CloseResult GameConnection::DisconnectGameFile() {
     return result;
 }
 
+RecordReadResult GameConnection::ReadRecordOnDisk(std::size_t record, BlockBuffer& into) const {
+    RecordReadResult result;
+    if (GameFile == nullptr || record >= Image.Blocks().size()) {
+        result.Failure = RecordReadFailure::NotConnected;
+        return result;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    BlockBuffer read(block.Size, block.FileOffset);
+    const Transfer done = ReadAt(DescriptorOf(GameFile), read.Data, read.Size, read.FileOffset);
+    if (done.Error != 0) {
+        result.Failure = RecordReadFailure::ReadFailed;
+        result.Error = SystemReason(done.Error);
+        return result;
+    }
+    into = std::move(read);
+    result.Ok = true;
+    return result;
+}
+
+RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuffer& into) const {
+    RecordReadResult result;
+    if (GameFile == nullptr || record >= Image.Blocks().size()) {
+        result.Failure = RecordReadFailure::NotConnected;
+        return result;
+    }
+    const Stream backup(OpenFileToRead(FilePath + ".bak"));
+    if (!backup) {
+        result.Failure = RecordReadFailure::OpenFailed;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    const int descriptor = DescriptorOf(backup.get());
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0) {
+        result.Failure = RecordReadFailure::OpenFailed;
+        result.Error = SystemReason(errno);
+        return result;
+    }
+    if (!status.Regular) {
+        result.Failure = RecordReadFailure::NotRegularFile;
+        return result;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    BlockBuffer read(block.Size, block.FileOffset);
+    const Transfer done = ReadAt(descriptor, read.Data, read.Size, read.FileOffset);
+    if (done.Error != 0) {
+        result.Failure = RecordReadFailure::ReadFailed;
+        result.Error = SystemReason(done.Error);
+        return result;
+    }
+    if (done.Count < read.Size) {
+        result.Failure = RecordReadFailure::TooShort;
+        return result;
+    }
+    into = std::move(read);
+    result.Ok = true;
+    return result;
+}
+
+BlockBuffer GameConnection::BlockOnDisk(std::size_t record) const {
+    if (record >= Image.Blocks().size()) {
+        return BlockBuffer();
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    const std::span<const std::uint8_t> bytes(DiskCopy.data() + (block.FileOffset - DiskCopyStart),
+                                              block.Size);
+    return BlockBuffer(bytes, block.FileOffset);
+}
+
 std::string GameConnection::BlockLabel(std::size_t record) const {
     if (record >= Image.Blocks().size()) {
         return {};

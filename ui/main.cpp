@@ -3,11 +3,16 @@
 #include "main.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 
+#include "code_change.h"
+#include "find_and_go_to.h"
 #include "notation.h"
 #include "outcomes.h"
+#include "record_marks.h"
+#include "store_findings.h"
 
 #include "glyphary-32.xpm"
 
@@ -85,6 +90,10 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
 
     ListBox1 = Spoken(Named(new TListBox(this, ItemHeight), "ListBox1"), u"Записи");
     formLayout->AddControl(ListBox1, TAlign::alLeft, QRect(0, 52, 200, 336));
+    Marks = std::make_unique<RecordMarks>(*ListBox1);
+    new TakeBackMenu(*ListBox1, {[this] { return SelectedRecord() >= 0; },
+                                 [this] { return QFileInfo::exists(PathOfCore(Connection.Path() + ".bak")); },
+                                 [this](TakeBackSource source) { TakeRecordBack(source); }});
 
     Panel4 = Spoken(Named(new TPanel(this, TPanel::Border::bsSingle, TPanel::Bevel::bvRaised), "Panel4"),
                     u"Панель инструментов");
@@ -190,6 +199,8 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     SetCaption(TitleA);
     cbTranslit->SetItemIndex(0);
     Button2->setFocus();
+    // Ctrl+F, F3, Shift+F3 and Ctrl+G, and their dialogs; a child of the window.
+    new FindAndGoTo(*this, Connection);
 }
 
 TForm1::~TForm1() {
@@ -212,9 +223,19 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 }
 
 void TForm1::ConnectToGameFile() {
-    if (!OpenDialog->Execute()) {
-        return;
+    if (OpenDialog->Execute()) {
+        ConnectToChosenFile();
     }
+}
+
+void TForm1::ConnectToGameFile(const QString& path) {
+    if (Button2->Tag == 0) {
+        OpenDialog->Choose(path);
+        ConnectToChosenFile();
+    }
+}
+
+void TForm1::ConnectToChosenFile() {
     Log->AddLine(LineConnecting);
     const std::string path = CorePath(OpenDialog->Settings.FileName);
     const ConnectResult result = Connection.ConnectGameFile(path);
@@ -232,6 +253,7 @@ void TForm1::ConnectToGameFile() {
     for (int record = 0; record < Connection.BlockCount(); ++record) {
         ListBox1->AddItem(Connection.BlockLabel(static_cast<std::size_t>(record)));
     }
+    Marks->Connected(Connection.Blocks());
     Log->AddLine(RecordsReadLine(Connection.BlockCount()));
     for (const std::string& line : ConnectWarningLines(result)) {
         Log->AddLine(line);
@@ -246,6 +268,11 @@ void TForm1::ConnectToGameFile() {
 
 void TForm1::DisconnectFromGameFile() {
     Log->AddLine(LineDisconnecting);
+    for (const std::string& line : Marks->Disconnecting(Connection.Blocks())) {
+        if (!WindowClosing) {
+            Log->AddLine(line);
+        }
+    }
     for (const std::string& line : CloseLines(Connection.DisconnectGameFile())) {
         Log->AddLine(line);
     }
@@ -261,7 +288,10 @@ void TForm1::ListBox1Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    const TextBlock& block = Connection.Blocks()[static_cast<std::size_t>(record)];
+    ShowBlock(Connection.Blocks()[static_cast<std::size_t>(record)]);
+}
+
+void TForm1::ShowBlock(const TextBlock& block) {
     Resource1Name->ReplaceText(DecodeBlock(block));
     Resource1MaxSize->SetCaption(std::to_string(block.Size - 1));
     CountBlockLength();
@@ -283,7 +313,14 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    StoreBlockText(text, Connection.Blocks()[static_cast<std::size_t>(record)]);
+    const auto row = static_cast<std::size_t>(record);
+    // The store itself is never refused; what the game will not show as meant is only said.
+    for (const std::string& line :
+         StoreFindingLines(record, text, Connection.BlockOnDisk(row), cbTranslit->ItemIndex() == 1)) {
+        Log->AddLine(line);
+    }
+    StoreBlockText(text, Connection.Blocks()[row]);
+    Marks->Stored(Connection.Blocks(), record);
     ListBox1->setFocus();
     // After the last record the selection stays, and the record is shown from its new bytes.
     if (record + 1 < ListBox1->count()) {
@@ -298,7 +335,9 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
     }
     Log->AddLine(LineSaving);
     WindowSaveQuestions questions(UserPrompts, Connection.Path());
-    for (const std::string& line : SaveLines(Connection.SaveAllBlocks(questions), Connection.BlockCount())) {
+    const SaveResult saved = Connection.SaveAllBlocks(questions);
+    Marks->Saved(Connection.Blocks(), saved);
+    for (const std::string& line : SaveLines(saved, Connection.BlockCount())) {
         Log->AddLine(line);
     }
 }
@@ -354,6 +393,7 @@ void TForm1::cbTranslitChange(QObject* /*Sender*/) {
 
 void TForm1::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/) {
     if (Button2->Tag == 1) {
+        const CodeChange closing(WindowClosing);
         Button2Click(nullptr);
     }
 }

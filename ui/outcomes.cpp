@@ -322,4 +322,12 @@ QString PathOfCore(const std::string& path) {
 #endif
 }
 
+std::string RecordList(const std::vector<int>& records) {
+    return RecordRuns(records);
+}
+
+std::string ReasonOf(const std::string& systemText) {
+    return Reason(systemText);
+}
+
 }  // namespace glyphary
