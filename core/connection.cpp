@@ -164,20 +164,24 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
     result.Unlocked = opened.Unlocked;
     const int descriptor = DescriptorOf(opened.File.get());
 
-    // The image and the copy of the disk are filled in place, in the storage of an earlier connection
-    // where there is one: nothing reads them before the connection is complete, and an allocation
-    // that fails leaves no block and closes the stream on the way out. Every block's bytes are read
-    // or else zeroed.
+    // The image is filled in place, in the storage of an earlier connection where there is one:
+    // nothing reads it before the connection is complete, and an allocation that fails leaves no
+    // block and closes the stream on the way out. Every block's bytes are read or else zeroed. The
+    // copy of the disk gets its room now, so that taking it later allocates nothing; until then the
+    // image itself is what was read.
     Image.LayOut(edition);
     DiskCopy.resize(Image.Bytes().size());
     DiskCopyStart = Image.Start();
+    DiskCopyTaken = false;
     UnreadRecords.clear();
     UnreadRecords.reserve(BlockRowCount);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         const TextBlock& block = Image.Blocks()[row];
         const Transfer read = ReadAt(descriptor, block.Data, block.Size, block.FileOffset);
         // What was read before the end of the file or the error stays; the rest is zero.
-        std::fill(block.Data + read.Count, block.Data + block.Size, std::uint8_t{0});
+        if (read.Count < block.Size) {
+            std::fill(block.Data + read.Count, block.Data + block.Size, std::uint8_t{0});
+        }
         if (read.Error != 0) {
             if (result.ReadError.empty()) {
                 result.ReadError = SystemReason(read.Error);
@@ -188,8 +192,6 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
         }
         if (block.Size > 0) {
             result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
-            // What is on disk, as the save will compare it, copied while the bytes are still at hand.
-            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
         }
     }
     result.UnreadRecords = UnreadRecords;
@@ -341,11 +343,11 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     }
     std::fill(ReadBack.begin() + static_cast<std::ptrdiff_t>(read.Count), ReadBack.end(), std::uint8_t{0});
     const std::vector<std::uint8_t>& onDisk = ReadBack;
+    const std::uint8_t* const lastSeen = LastSeen();
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
-        if (!unread(i) &&
-            !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, DiskCopy.data() + at)) {
+        if (!unread(i) && !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, lastSeen + at)) {
             result.ChangedRecords.push_back(i);
         }
     }
@@ -427,6 +429,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         // What the disk holds now is what the next save compares with, and what the report names.
         std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
         ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
+        DiskCopyTaken = true;
         if (FileStatus status; StatusOf(descriptor, status) == 0) {
             DiskLength = status.Length;
         }
@@ -447,10 +450,14 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         }
         return;
     }
+    // The disk now holds the blocks as they are in memory; an image not changed since it was read
+    // still stands for the disk by itself.
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         if (!unread(i)) {
-            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+            if (DiskCopyTaken) {
+                std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+            }
             result.WrittenRecords.push_back(i);
         }
     }
@@ -464,6 +471,20 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         }
     }
     result.Ok = true;
+}
+
+std::span<TextBlock> GameConnection::Blocks() {
+    if (!DiskCopyTaken) {
+        for (const TextBlock& block : Image.Blocks()) {
+            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+        }
+        DiskCopyTaken = true;
+    }
+    return Image.Blocks();
+}
+
+const std::uint8_t* GameConnection::LastSeen() const {
+    return DiskCopyTaken ? DiskCopy.data() : Image.Bytes().data();
 }
 
 CloseResult GameConnection::DisconnectGameFile() {

@@ -183,8 +183,11 @@ public:
     // in code page 1251. `record` must be below BlockCount().
     std::string BlockLabel(std::size_t record) const;
 
-    // Views into one image of the file's bytes; they stay valid until the connection ends.
-    std::span<TextBlock> Blocks() { return Image.Blocks(); }
+    // Views into one image of the file's bytes; they stay valid until the connection ends. The blocks
+    // are changed through the views of the first form alone: before it first gives them, it keeps what
+    // was read as the copy of the disk that the save compares with, so that a connection whose blocks
+    // are only read never copies them.
+    std::span<TextBlock> Blocks();
     std::span<const TextBlock> Blocks() const { return Image.Blocks(); }
     // The number of loaded blocks: 156 while connected, 0 before connecting and after disconnecting, so
     // that nothing reads a block of an earlier connection.
@@ -203,6 +206,9 @@ private:
     // after a failed write, what was written put back where it can be, and the disk read back.
     // Allocates nothing.
     void WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk, SaveResult& result);
+    // The bytes over the image's range as this connection last read or wrote them: the copy of the
+    // disk once it is taken, the image itself before.
+    const std::uint8_t* LastSeen() const;
 
     std::FILE* GameFile = nullptr;
     std::string FilePath;
@@ -210,8 +216,11 @@ private:
     GameEdition CurrentEdition = GameEdition::EditionA;
     // The bytes of the file over the image's range as this connection last read or wrote them (zero
     // past the end of the file), and the file's length then: what the save compares the disk with.
-    // Only the blocks' own bytes are kept up to date.
+    // Only the blocks' own bytes are kept up to date. Taken from the image when the blocks are first
+    // handed out for changing, or read from the disk after a failed write; until then the image is
+    // the same bytes.
     std::vector<std::uint8_t> DiskCopy;
+    bool DiskCopyTaken = false;
     std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;
     std::uint64_t DiskLength = 0;

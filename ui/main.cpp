@@ -2,6 +2,8 @@
 // Unit Main: builds the main window and binds its events to the connection, the notation and the layouts.
 #include "main.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QIcon>
 #include <QPixmap>
@@ -261,7 +263,7 @@ void TForm1::ListBox1Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    const TextBlock& block = Connection.Blocks()[static_cast<std::size_t>(record)];
+    const TextBlock& block = std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)];
     Resource1Name->ReplaceText(DecodeBlock(block));
     Resource1MaxSize->SetCaption(std::to_string(block.Size - 1));
     CountBlockLength();
@@ -332,7 +334,7 @@ void TForm1::CountBlockLength() {
     Resource1Size->SetCaption(std::to_string(length));
     bool tooLong = false;
     if (record >= 0) {
-        tooLong = length > Connection.Blocks()[static_cast<std::size_t>(record)].Size - 1;
+        tooLong = length > std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)].Size - 1;
     }
     Resource1Size->SetFontColor(tooLong ? TColor::clRed : TColor::clBlack);
 }

@@ -586,6 +586,24 @@ TEST_F(SafeSaveTest, ChangedBlocksAreNamedAndOverwrittenOnlyOnYes) {
     EXPECT_TRUE(Questions.ChangedAsked.empty());
 }
 
+// What the save compares with is what this connection read, also when the blocks were only read so
+// far, or first handed out for changing after the other program's change.
+TEST_F(SafeSaveTest, ChangesMadeBeforeTheFirstEditAreFoundToo) {
+    Connect();
+    Patch(Path, BlockOffset(7, A), "THEIRS");
+    EXPECT_EQ(Connection.SaveAllBlocks(Questions).ChangedRecords, std::vector<int>{7})
+        << "no block changed yet";
+    Patch(Path, BlockOffset(3, A), "THEIRS");
+    const Bytes edited = Edit(1, "MINE", Image);
+    const SaveResult declined = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(declined.Failure, SaveFailure::ChangedDeclined);
+    EXPECT_EQ(declined.ChangedRecords, (std::vector<int>{3, 7}));
+
+    Questions.ChangedAnswer = true;
+    ASSERT_TRUE(Connection.SaveAllBlocks(Questions).Ok);
+    EXPECT_EQ(ReadFile(Path), edited);
+}
+
 TEST_F(SafeSaveTest, AFileCutShortIsAskedAboutAndWrittenWholeOnYes) {
     Connect();
     const std::uint32_t cut = BlockOffset(139, A) + 3;
