@@ -28,6 +28,12 @@ std::string OutOfMemoryReason() noexcept {
     }
 }
 
+// `error`'s text and kind into a result's pair of fields.
+void Describe(int error, std::string& text, FailureKind& kind) {
+    text = SystemReason(error);
+    kind = KindOfError(error);
+}
+
 // Whether the open file begins with a packed executable's header.
 bool IsPackedExecutable(int descriptor) {
     std::array<std::uint8_t, PackedHeaderSize> header{};
@@ -40,6 +46,7 @@ struct OpenedFile {
     Stream File;
     ConnectFailure Failure = ConnectFailure::None;
     std::string Error;
+    FailureKind ErrorKind = FailureKind::None;
     bool Unlocked = false;
     std::uint64_t Length = 0;
 };
@@ -50,6 +57,7 @@ OpenedFile OpenToConnect(const std::string& path) {
     if (!stream.File) {
         opened.Failure = stream.Busy ? ConnectFailure::Locked : ConnectFailure::OpenFailed;
         opened.Error = std::move(stream.Error);
+        opened.ErrorKind = stream.Kind;
         return opened;
     }
     opened.File = std::move(stream.File);
@@ -57,7 +65,7 @@ OpenedFile OpenToConnect(const std::string& path) {
     FileStatus status;
     if (const int error = StatusOf(descriptor, status); error != 0) {
         opened.Failure = ConnectFailure::OpenFailed;
-        opened.Error = SystemReason(error);
+        Describe(error, opened.Error, opened.ErrorKind);
     } else if (!status.Regular) {
         opened.Failure = ConnectFailure::NotRegularFile;
     } else {
@@ -71,11 +79,11 @@ OpenedFile OpenToConnect(const std::string& path) {
                 break;
             case LockOutcome::Busy:
                 opened.Failure = ConnectFailure::Locked;
-                opened.Error = SystemReason(error);
+                Describe(error, opened.Error, opened.ErrorKind);
                 break;
             case LockOutcome::Failed:
                 opened.Failure = ConnectFailure::OpenFailed;
-                opened.Error = SystemReason(error);
+                Describe(error, opened.Error, opened.ErrorKind);
                 break;
         }
         if (opened.Failure == ConnectFailure::None && IsPackedExecutable(descriptor)) {
@@ -143,6 +151,7 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
         result.Edition = edition;
         result.Failure = ConnectFailure::OutOfMemory;
         result.Error = OutOfMemoryReason();
+        result.ErrorKind = FailureKind::OutOfMemory;
         return result;
     }
 }
@@ -153,12 +162,14 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
     if (GameFile != nullptr) {
         result.Failure = ConnectFailure::AlreadyConnected;
         result.Error = SystemReason(EBUSY);
+        result.ErrorKind = FailureKind::Other;  // busy with this connection, not with another program
         return result;
     }
     OpenedFile opened = OpenToConnect(path);
     if (opened.Failure != ConnectFailure::None) {
         result.Failure = opened.Failure;
         result.Error = std::move(opened.Error);
+        result.ErrorKind = opened.ErrorKind;
         return result;
     }
     result.Unlocked = opened.Unlocked;
@@ -184,7 +195,7 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
         }
         if (read.Error != 0) {
             if (result.ReadError.empty()) {
-                result.ReadError = SystemReason(read.Error);
+                Describe(read.Error, result.ReadError, result.ReadErrorKind);
             }
             UnreadRecords.push_back(static_cast<int>(row));
         } else if (read.Count < block.Size) {
@@ -213,6 +224,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         SaveResult result;
         result.Failure = SaveFailure::OutOfMemory;
         result.Error = OutOfMemoryReason();
+        result.ErrorKind = FailureKind::OutOfMemory;
         return result;
     }
 }
@@ -259,15 +271,17 @@ bool BackUp(int descriptor, std::uint64_t length, const std::string& backupPath,
         case BackupOutcome::Failed:
             break;
     }
-    result.BackupError = SystemReason(error);
+    Describe(error, result.BackupError, result.BackupErrorKind);
     if (IsNoRoom(error)) {
         result.Failure = SaveFailure::BackupNoRoom;
         result.Error = result.BackupError;
+        result.ErrorKind = result.BackupErrorKind;
         return false;
     }
-    if (!questions.SaveWithoutBackup(backupPath, result.BackupError)) {
+    if (!questions.SaveWithoutBackup(backupPath, result.BackupError, result.BackupErrorKind)) {
         result.Failure = SaveFailure::BackupDeclined;
         result.Error = result.BackupError;
+        result.ErrorKind = result.BackupErrorKind;
         return false;
     }
     return true;
@@ -279,7 +293,7 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     SaveResult result;
     if (GameFile == nullptr) {
         result.Failure = SaveFailure::NotConnected;
-        result.Error = SystemReason(EBADF);
+        Describe(EBADF, result.Error, result.ErrorKind);
         return result;
     }
     result.Error.reserve(ReasonCapacity);
@@ -300,13 +314,13 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     if (nameMayMove) {
         if (const int error = StatusOfPath(FilePath, named); error != 0) {
             result.Failure = SaveFailure::FileGone;
-            result.Error = SystemReason(error);
+            Describe(error, result.Error, result.ErrorKind);
             return result;
         }
     }
     if (const int error = StatusOf(descriptor, status); error != 0) {
         result.Failure = SaveFailure::Check;
-        result.Error = SystemReason(error);
+        Describe(error, result.Error, result.ErrorKind);
         return result;
     }
     if (nameMayMove && (named.Device != status.Device || named.Inode != status.Inode)) {
@@ -319,13 +333,14 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
             result.Failure = SaveFailure::ReplacedOpenFailed;
             result.ReplacedRefusal = opened.Failure;
             result.Error = std::move(opened.Error);
+            result.ErrorKind = opened.ErrorKind;
             return result;
         }
         replacement = std::move(opened.File);
         descriptor = DescriptorOf(replacement.get());
         if (const int error = StatusOf(descriptor, status); error != 0) {
             result.Failure = SaveFailure::Check;
-            result.Error = SystemReason(error);
+            Describe(error, result.Error, result.ErrorKind);
             return result;
         }
     }
@@ -338,7 +353,7 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     const Transfer read = ReadAt(descriptor, ReadBack.data(), ReadBack.size(), DiskCopyStart);
     if (read.Error != 0) {
         result.Failure = SaveFailure::Check;
-        result.Error = SystemReason(read.Error);
+        Describe(read.Error, result.Error, result.ErrorKind);
         return result;
     }
     std::fill(ReadBack.begin() + static_cast<std::ptrdiff_t>(read.Count), ReadBack.end(), std::uint8_t{0});
@@ -379,7 +394,7 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     lengthBack.Arm();
     if (const int error = MakeRoomFor(descriptor, length, DiskCopyStart, end); error != 0) {
         result.Failure = SaveFailure::Preflight;
-        result.Error = SystemReason(error);
+        Describe(error, result.Error, result.ErrorKind);
         return result;
     }
 
@@ -413,6 +428,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         result.Failure = SaveFailure::Write;
         result.FailedRecord = failed;
         result.Error = std::strerror(failure);
+        result.ErrorKind = KindOfError(failure);
         // Every block up to the failed one goes back as it was on disk before this save.
         bool restored = true;
         for (int i = 0; i <= failed; ++i) {
@@ -467,6 +483,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         if (const int error = SyncToDisk(descriptor); error != 0) {
             result.Failure = SaveFailure::Sync;
             result.Error = std::strerror(error);
+            result.ErrorKind = KindOfError(error);
             return;
         }
     }
@@ -494,7 +511,7 @@ CloseResult GameConnection::DisconnectGameFile() {
     }
     if (std::fclose(GameFile) != 0) {
         result.Ok = false;
-        result.Error = SystemReason(errno);
+        Describe(errno, result.Error, result.ErrorKind);
     }
     GameFile = nullptr;
     FilePath.clear();

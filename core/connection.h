@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_table.h"
+#include "failure_kind.h"
 #include "text_block.h"
 
 namespace glyphary {
@@ -48,10 +49,12 @@ struct ConnectResult {
     bool Ok = false;
     ConnectFailure Failure = ConnectFailure::None;
     std::string Error;  // the system's reason (strerror, locale encoding) where there is one
+    FailureKind ErrorKind = FailureKind::None;  // the kind of failure that Error tells of
     GameEdition Edition = GameEdition::EditionA;
     // Records that reached past the end of the file; their missing bytes stay zero.
     std::uint32_t ShortRecords = 0;
     std::string ReadError;  // non-empty when a read failed; the block keeps what was read, zeros after
+    FailureKind ReadErrorKind = FailureKind::None;
     // Records whose read failed (ascending): no save of this connection writes them or compares them,
     // so that what is on disk there stays as it is.
     std::vector<int> UnreadRecords;
@@ -77,9 +80,10 @@ public:
     // Blocks on disk differ from the connection's copy of the disk (`changedRecords`, ascending), or
     // the file is now shorter than it was (`fileShorter`): overwrite the other program's changes?
     virtual bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) = 0;
-    // The backup `backupPath` could not be made, for `reason` (not for want of room or a size limit,
-    // which stop the save outright): write the blocks without one? No unless answered otherwise.
-    virtual bool SaveWithoutBackup(const std::string& /*backupPath*/, const std::string& /*reason*/) {
+    // The backup `backupPath` could not be made, for `reason` of `kind` (not for want of room or a size
+    // limit, which stop the save outright): write the blocks without one? No unless answered otherwise.
+    virtual bool SaveWithoutBackup(const std::string& /*backupPath*/, const std::string& /*reason*/,
+                                   FailureKind /*kind*/) {
         return false;
     }
 };
@@ -123,12 +127,14 @@ struct SaveResult {
     std::vector<int> PartlyWrittenRecords;
     bool Restored = false;  // a write failed, and every block written before it was put back as it was
     std::string Error;      // the system's reason (strerror, locale encoding) where there is one
+    FailureKind ErrorKind = FailureKind::None;
     // Why the file that now has the connected name could not be used (Failure == ReplacedOpenFailed).
     ConnectFailure ReplacedRefusal = ConnectFailure::None;
     std::vector<int> ChangedRecords;  // what the change check found (also when declined)
     bool FileShorter = false;
     std::string BackupPath;   // "<path>.bak" when this save made the backup
     std::string BackupError;  // why the backup could not be made (the save went on, or not: Failure)
+    FailureKind BackupErrorKind = FailureKind::None;
     // "<path>.bak" when something already had that name at the first save of the connection (a file,
     // a link, a folder), which is left as it is, never followed; no backup is made then.
     std::string BackupExisting;
@@ -142,6 +148,7 @@ enum class BackupMode { Make, Skip };
 struct CloseResult {
     bool Ok = true;
     std::string Error;  // the system's reason when fclose failed
+    FailureKind ErrorKind = FailureKind::None;
 };
 
 class GameConnection {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "failure_kind.h"
+
 namespace glyphary {
 
 // Paths are narrow strings: the file system's own bytes on Linux, UTF-8 on Windows, where the file
@@ -28,6 +30,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // message in the user's language, as UTF-8.
 std::string SystemReason(int error);
 
+// The kind of `error`: of the errno value on POSIX systems, of the Windows error code that the C
+// library turned into it on Windows.
+FailureKind KindOfError(int error);
+
 struct StreamCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -38,6 +44,7 @@ struct UpdateStream {
     Stream File;
     bool Busy = false;  // another program has the file open in a way that keeps writers out
     std::string Error;  // the system's reason when File is null
+    FailureKind Kind = FailureKind::None;
 };
 
 // Opens an existing file for reading and writing, neither created nor truncated, and not inherited by

@@ -26,6 +26,10 @@ extern const std::string LineSaved;
 std::string CorePath(const QString& path);
 QString PathOfCore(const std::string& path);
 
+// Why a file call failed, as the log and the questions give it: the failures users meet in Russian,
+// every other one in the system's own text (which comes in the form of the core's paths).
+QString ReasonText(FailureKind kind, const std::string& systemText);
+
 // "Ошибка открытия файла: " and why the connect was refused.
 std::string OpenFailedLine(const ConnectResult& result);
 // "156 записей считано."
@@ -48,7 +52,8 @@ public:
 
     bool WriteIntoReplacedFile(const std::string& path) override;
     bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) override;
-    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override;
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason,
+                           FailureKind kind) override;
 
 private:
     static QString Caption();

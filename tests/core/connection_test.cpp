@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The connection on small synthetic executables: loading, labels, saving in place, and every refusal.
 #include "connection.h"
+#include "file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,7 @@ TEST_F(ConnectionTest, MissingFileIsRefusedWithTheReason) {
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
     EXPECT_EQ(result.Error, ExpectedReason(ENOENT));
+    EXPECT_EQ(result.ErrorKind, FailureKind::NoSuchFile);
     ExpectNotConnected(connection);
     EXPECT_FALSE(fs::exists(Folder.Path() / "A.EXE")) << "update mode must not create the file";
 }
@@ -310,6 +312,11 @@ TEST_F(ConnectionTest, FolderIsRefusedWithTheReason) {
     EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
     // Windows opens no folder as a file and says access is denied.
     EXPECT_EQ(result.Error, ExpectedReason(EISDIR));
+#ifdef _WIN32
+    EXPECT_EQ(result.ErrorKind, FailureKind::AccessDenied);
+#else
+    EXPECT_EQ(result.ErrorKind, FailureKind::Other);
+#endif
     ExpectNotConnected(connection);
 }
 
@@ -417,6 +424,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.Name); });
 
 // ---- Edition by name ---------------------------------------------------------------------------
+
+// The kinds of failure that the programs may word in their users' language; on Windows through the
+// system's error codes that the C library stands for.
+TEST(KindOfErrorTest, TheFailuresUsersMeetHaveAKindOfTheirOwn) {
+    const std::array<std::pair<int, FailureKind>, 10> cases = {{
+        {0, FailureKind::None},
+        {ENOENT, FailureKind::NoSuchFile},
+        {EACCES, FailureKind::AccessDenied},
+        {EROFS, FailureKind::ReadOnlyFileSystem},
+        {ENOSPC, FailureKind::NoSpace},
+        {EFBIG, FailureKind::FileTooLarge},
+        {EBUSY, FailureKind::Busy},
+        {EIO, FailureKind::InputOutput},
+        {ENOMEM, FailureKind::OutOfMemory},
+        {EISDIR, FailureKind::Other},
+    }};
+    for (const auto& [error, kind] : cases) {
+        EXPECT_EQ(KindOfError(error), kind) << error << ": " << std::strerror(error);
+    }
+}
 
 TEST(EditionOfFileNameTest, OnlyTheBareNameAcdExeInAnyCaseIsAcd) {
     const auto cases = std::to_array<std::pair<const char*, GameEdition>>({

@@ -128,7 +128,8 @@ public:
         ShorterAsked.push_back(fileShorter);
         return ChangedAnswer;
     }
-    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override {
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason,
+                           FailureKind /*kind*/) override {
         BackupAsked.push_back(backupPath + ": " + reason);
         return BackupAnswer;
     }
