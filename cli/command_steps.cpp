@@ -59,6 +59,27 @@ std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executabl
     return PlanImport(read.Catalog, exe.Blocks(), context);
 }
 
+namespace {
+
+// A finding as the command line says it: a header that contradicts the options (or what the file's name
+// selects) ends in the options that resolve it.
+std::string CommandLineText(const Finding& finding) {
+    if (!finding.Conflict.has_value()) {
+        return finding.Text;
+    }
+    const HeaderConflict& conflict = *finding.Conflict;
+    if (conflict.On == HeaderConflict::Field::Edition) {
+        const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
+        return finding.Text + ", or give --edition " + (acd ? "a" : "acd") + " if it is that edition";
+    }
+    return std::string("the translations were written in the ") + LayoutName(conflict.Written) +
+           " layout (X-Glyphary-Layout: " + conflict.Recorded + "), but --layout " +
+           LayoutName(conflict.Asked) + " was given; leave --layout out or give --layout " +
+           LayoutName(conflict.Written);
+}
+
+}  // namespace
+
 void PrintFindings(const std::string& poPath, const ImportPlan& plan, bool strict, std::ostream& err) {
     std::size_t shown = 0;
     for (const Finding& finding : plan.Findings) {
@@ -68,6 +89,7 @@ void PrintFindings(const std::string& poPath, const ImportPlan& plan, bool stric
             break;
         }
         Finding line = finding;
+        line.Text = CommandLineText(finding);
         if (strict) {
             line.Level = Severity::Error;
         }

@@ -519,6 +519,15 @@ CloseResult GameConnection::DisconnectGameFile() {
     return result;
 }
 
+BlockBuffer GameConnection::BlockOnDisk(std::size_t record) const {
+    if (record >= Image.Blocks().size()) {
+        return BlockBuffer();
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    const std::span<const std::uint8_t> bytes(LastSeen() + (block.FileOffset - DiskCopyStart), block.Size);
+    return BlockBuffer(bytes, block.FileOffset);
+}
+
 std::string GameConnection::BlockLabel(std::size_t record) const {
     if (record >= Image.Blocks().size()) {
         return {};

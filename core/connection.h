@@ -190,6 +190,10 @@ public:
     // in code page 1251. `record` must be below BlockCount().
     std::string BlockLabel(std::size_t record) const;
 
+    // A copy of the record's block as this connection last read it from the file or wrote it there:
+    // what the record's edits are held against. An empty block when `record` is not below BlockCount().
+    BlockBuffer BlockOnDisk(std::size_t record) const;
+
     // Views into one image of the file's bytes; they stay valid until the connection ends. The blocks
     // are changed through the views of the first form alone: before it first gives them, it keeps what
     // was read as the copy of the disk that the save compares with, so that a connection whose blocks

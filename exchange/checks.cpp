@@ -12,6 +12,7 @@
 #include "block_table.h"
 #include "cp1251.h"
 #include "notation.h"
+#include "text_findings.h"
 
 namespace glyphary {
 
@@ -40,49 +41,6 @@ std::string CodePoint(char32_t ch) {
     return buffer.data();
 }
 
-// The parameter markers and the line markers of a PO text, in order.
-std::vector<std::string> StructureMarkers(std::string_view text) {
-    std::vector<std::string> markers;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const std::size_t length = MarkerLengthAt(text, p);
-        if (length == 0) {
-            ++p;
-            continue;
-        }
-        const std::string_view marker = text.substr(p, length);
-        if (length > 6 || marker == "<0x0D>" || marker == "<0x0A>") {
-            markers.emplace_back(marker);
-        }
-        p += length;
-    }
-    return markers;
-}
-
-// Texts that start like a marker ("<0x", "<0X") but are none, so that they are stored as plain
-// characters: lower-case digits, a value above 255, a marker cut short.
-std::vector<std::string> FalseMarkers(std::string_view text) {
-    std::vector<std::string> found;
-    std::size_t p = 0;
-    while ((p = text.find("<0", p)) != std::string_view::npos) {
-        if (p + 2 >= text.size() || (text[p + 2] != 'x' && text[p + 2] != 'X')) {
-            ++p;
-            continue;
-        }
-        const std::size_t length = MarkerLengthAt(text, p);
-        if (length > 0) {
-            p += length;
-            continue;
-        }
-        const std::size_t close = text.find('>', p);
-        const std::size_t end =
-            close != std::string_view::npos && close - p < 12 ? close + 1 : std::min(text.size(), p + 6);
-        found.emplace_back(text.substr(p, end - p));
-        p = end;
-    }
-    return found;
-}
-
 // Whether the record's bytes come back unchanged when its exported text is stored as a translation:
 // not so for 0x2A (shown as "*") and for bytes that spell a marker.
 bool ExportsUnambiguously(const TextBlock& block, const std::string& exported) {
@@ -103,23 +61,11 @@ std::string Place(std::size_t index) {
 }
 
 // Where two sequences first differ, as a line of a report: "%d in the original, none at this place
-// in the translation"; "" when they do not differ.
-std::string FirstDifference(const std::vector<std::string>& original,
-                            const std::vector<std::string>& translated,
-                            const std::vector<std::string>& originalShown,
-                            const std::vector<std::string>& translatedShown) {
-    std::size_t i = 0;
-    while (i < original.size() && i < translated.size() && original[i] == translated[i]) {
-        ++i;
-    }
-    if (i == original.size() && i == translated.size()) {
-        return {};
-    }
-    const auto shown = [i](const std::vector<std::string>& items) {
-        return i < items.size() ? items[i] : std::string("none");
-    };
-    return "the " + Place(i) + " differs from the original's: " + shown(originalShown) +
-           " in the original, " + shown(translatedShown) + " at this place in the translation";
+// in the translation".
+std::string FirstDifference(const TextFinding& difference) {
+    return "the " + Place(difference.Place) +
+           " differs from the original's: " + difference.Original.value_or("none") + " in the original, " +
+           difference.Changed.value_or("none") + " at this place in the translation";
 }
 
 // A name for a character that a translation holds but nobody sees, or "".
@@ -250,7 +196,7 @@ public:
 
 private:
     void Add(const PoEntry& entry, int record, Severity level, std::string text) {
-        Plan.Findings.push_back({entry.Line, record, level, std::move(text)});
+        Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt});
     }
 
     // The game codes a translation stands for, in code page 1251 marker text.
@@ -299,13 +245,12 @@ private:
         if (Table != nullptr) {
             LetterChecks(entry, record, converted.Text);
         }
-        const std::uint32_t length = EncodedLength(stored);
-        const std::uint32_t limit = block.Size - 1;
-        if (length > limit) {
+        if (const std::optional<TextFinding> tooLong = LengthFinding(EncodedLength(stored), block.Size);
+            tooLong.has_value()) {
             Add(entry, record, Severity::Error,
-                "the translation takes " + std::to_string(length) + " bytes, " +
-                    std::to_string(length - limit) + " more than the block's maximum length of " +
-                    std::to_string(limit));
+                "the translation takes " + std::to_string(tooLong->Length) + " bytes, " +
+                    std::to_string(tooLong->Length - tooLong->Limit) +
+                    " more than the block's maximum length of " + std::to_string(tooLong->Limit));
         }
         FormatChecks(entry, record, original);
         MarkerChecks(entry, record, original);
@@ -348,76 +293,69 @@ private:
 
     // Characters typed into a translation that nobody sees, stored raw, where a marker says what is meant.
     void InvisibleChecks(const PoEntry& entry, int record, const std::string& text) {
+        const std::optional<TextFinding> found = InvisibleCharacters(text);
+        if (!found.has_value()) {
+            return;
+        }
         std::vector<std::string> invisible;
-        for (const char c : text) {
-            const auto byte = static_cast<std::uint8_t>(c);
-            if (std::string name = InvisibleName(byte); !name.empty()) {
-                AddOnce(invisible, name + " (" + MarkerOf(byte) + " as a marker)");
-            }
+        for (const std::string& ch : found->Items) {
+            const auto byte = static_cast<std::uint8_t>(ch[0]);
+            invisible.push_back(InvisibleName(byte) + " (" + MarkerOf(byte) + " as a marker)");
         }
-        if (!invisible.empty()) {
-            Add(entry, record, Severity::Warning,
-                "the translation holds invisible characters, stored as they are: " + Joined(invisible, ", "));
-        }
+        Add(entry, record, Severity::Warning,
+            "the translation holds invisible characters, stored as they are: " + Joined(invisible, ", "));
     }
 
     // Russian letters the layout has no code for, and ASCII characters the layout reads as letters.
     void LetterChecks(const PoEntry& entry, int record, const std::string& text) {
-        std::vector<std::string> uncoded;
-        std::vector<std::string> asLetters;
-        const std::string asGameShowsIt = TransliterateText(text, *Table, TranslitDirection::EngToRus);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto byte = static_cast<std::uint8_t>(text[i]);
-            if (byte < 0x80) {
-                if (asGameShowsIt[i] != text[i]) {
-                    AddOnce(asLetters,
-                            "'" + text.substr(i, 1) + "' as " + Cp1251ToUtf8(asGameShowsIt.substr(i, 1)));
-                }
-            } else if (byte < 0xC0) {
-                const char16_t ch = Cp1251ToUnicode(byte);
-                if (ch >= 0x0400 && ch <= 0x04FF) {
-                    AddOnce(uncoded, "'" + Cp1251ToUtf8(text.substr(i, 1)) + "'");
-                }
-            }
-        }
         const std::string layoutName = LayoutName(Choice);
-        if (!uncoded.empty()) {
+        if (const std::optional<TextFinding> uncoded = UncodedLetters(text, *Table); uncoded.has_value()) {
+            std::vector<std::string> letters;
+            for (const std::string& letter : uncoded->Items) {
+                letters.push_back("'" + Cp1251ToUtf8(letter) + "'");
+            }
             Add(entry, record, Severity::Error,
-                "no code in the " + layoutName + " layout for " + Joined(uncoded, ", "));
+                "no code in the " + layoutName + " layout for " + Joined(letters, ", "));
         }
-        if (!asLetters.empty()) {
+        const std::string asGameShowsIt = TransliterateText(text, *Table, TranslitDirection::EngToRus);
+        if (const std::optional<TextFinding> asLetters = LettersFromCodes(text, asGameShowsIt);
+            asLetters.has_value()) {
+            std::vector<std::string> codes;
+            for (std::size_t i = 0; i < asLetters->Items.size(); ++i) {
+                codes.push_back("'" + asLetters->Items[i] + "' as " + Cp1251ToUtf8(asLetters->Shown[i]));
+            }
             Add(entry, record, Severity::Warning,
                 "ASCII characters that the " + layoutName +
                     " layout uses as letter codes show as letters in the "
                     "game: " +
-                    Joined(asLetters, ", "));
+                    Joined(codes, ", "));
         }
     }
 
     void FormatChecks(const PoEntry& entry, int record, const std::string& originalText) {
-        const Directives original = PrintfDirectives(originalText);
-        const Directives translated = PrintfDirectives(entry.Msgstr);
-        if (const std::string difference =
-                FirstDifference(original.Kinds, translated.Kinds, original.Texts, translated.Texts);
-            !difference.empty()) {
-            Add(entry, record, Severity::Error, "printf directives: " + difference);
-        } else if (!original.Kinds.empty() && original.WholeFormat && !translated.WholeFormat) {
+        const std::optional<TextFinding> found = DirectiveFinding(originalText, entry.Msgstr);
+        if (!found.has_value()) {
+            return;
+        }
+        if (found->Kind == TextFindingKind::DirectivesDiffer) {
+            Add(entry, record, Severity::Error, "printf directives: " + FirstDifference(*found));
+        } else {
             Add(entry, record, Severity::Error,
                 "the translation holds a '%' that begins no printf directive (a percent sign is written %%)");
         }
     }
 
     void MarkerChecks(const PoEntry& entry, int record, const std::string& originalText) {
-        const std::vector<std::string> original = StructureMarkers(originalText);
-        const std::vector<std::string> translated = StructureMarkers(entry.Msgstr);
-        if (const std::string difference = FirstDifference(original, translated, original, translated);
-            !difference.empty()) {
-            Add(entry, record, Severity::Warning, "parameter and line markers: " + difference);
-        }
-        for (const std::string& text : FalseMarkers(entry.Msgstr)) {
-            Add(entry, record, Severity::Warning,
-                "'" + text + "' looks like a marker but is none; it is stored as " +
-                    std::to_string(text.size()) + " plain characters");
+        for (const TextFinding& found : MarkerFindings(originalText, entry.Msgstr, MarkerLengthAt)) {
+            if (found.Kind == TextFindingKind::MarkersDiffer) {
+                Add(entry, record, Severity::Warning,
+                    "parameter and line markers: " + FirstDifference(found));
+            } else {
+                const std::string& text = found.Items[0];
+                Add(entry, record, Severity::Warning,
+                    "'" + text + "' looks like a marker but is none; it is stored as " +
+                        std::to_string(text.size()) + " plain characters");
+            }
         }
     }
 
@@ -432,6 +370,7 @@ private:
 // The header's own errors, each of which makes every entry's check meaningless: "" when there is none.
 struct HeaderVerdict {
     std::string Error;
+    std::optional<HeaderConflict> Conflict;  // what the error is, when it is a contradiction
     LayoutChoice Layout = LayoutChoice::New;
 };
 
@@ -458,9 +397,12 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
         if (edition == other) {
             verdict.Error = "the file was exported from " + edition + " (X-Glyphary-Edition), but " +
                             context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE") + "; export " +
-                            context.Executable +
-                            " afresh and msgmerge the translation into it, or give --edition " +
-                            (acd ? "a" : "acd") + " if it is that edition";
+                            context.Executable + " afresh and msgmerge the translation into it";
+            HeaderConflict conflict;
+            conflict.On = HeaderConflict::Field::Edition;
+            conflict.Recorded = edition;
+            conflict.ReadAs = *context.Edition;
+            verdict.Conflict = conflict;
             return verdict;
         }
     }
@@ -472,9 +414,14 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
     }
     if (recorded.has_value() && context.Layout.has_value() && *recorded != *context.Layout) {
         verdict.Error = std::string("the translations were written in the ") + LayoutName(*recorded) +
-                        " layout (X-Glyphary-Layout: " + layout + "), but --layout " +
-                        LayoutName(*context.Layout) + " was given; leave --layout out or give --layout " +
-                        LayoutName(*recorded);
+                        " layout (X-Glyphary-Layout: " + layout + "), but the " +
+                        LayoutName(*context.Layout) + " layout was asked for";
+        HeaderConflict conflict;
+        conflict.On = HeaderConflict::Field::Layout;
+        conflict.Recorded = layout;
+        conflict.Written = *recorded;
+        conflict.Asked = *context.Layout;
+        verdict.Conflict = conflict;
         return verdict;
     }
     verdict.Layout = context.Layout.value_or(recorded.value_or(LayoutChoice::New));
@@ -518,7 +465,7 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
     const HeaderVerdict header = CheckHeader(catalog, context);
     Planner planner(blocks, header.Layout, context.Executable);
     if (!header.Error.empty()) {
-        planner.Plan.Findings.push_back({1, -1, Severity::Error, header.Error});
+        planner.Plan.Findings.push_back({1, -1, Severity::Error, header.Error, header.Conflict});
         return std::move(planner.Plan);
     }
     for (const PoEntry& entry : catalog.Entries) {
@@ -537,7 +484,8 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
                                  "the file holds no translation to import (" +
                                      (leftOut.empty() ? std::string("no entries")
                                                       : Joined(leftOut, " and ") + " entries left out") +
-                                     ")"});
+                                     ")",
+                                 std::nullopt});
     }
     std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });

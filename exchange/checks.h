@@ -18,11 +18,24 @@ namespace glyphary {
 
 enum class Severity { Error, Warning };
 
+// The header contradicts what the translation was to be read by: the edition the executable is read as
+// (X-Glyphary-Edition) or the layout asked for (X-Glyphary-Layout). Each program says in its own words
+// how to resolve it.
+struct HeaderConflict {
+    enum class Field { Edition, Layout };
+    Field On = Field::Edition;
+    std::string Recorded;                        // the header's value as written: "ACD.EXE", "old"
+    GameEdition ReadAs = GameEdition::EditionA;  // Edition: what the executable is read as
+    LayoutChoice Written = LayoutChoice::New;    // Layout: what the header's value names
+    LayoutChoice Asked = LayoutChoice::New;      // Layout: what the plan was asked to read by
+};
+
 struct Finding {
     std::size_t Line = 0;  // the entry's line in the PO file; 0 for the file as a whole
     int Record = -1;       // -1 when the entry names no record
     Severity Level = Severity::Error;
     std::string Text;
+    std::optional<HeaderConflict> Conflict;  // set when the finding is such a contradiction
 };
 
 struct RecordChange {

@@ -199,69 +199,6 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::size_t DirectiveLengthAt(std::string_view text, std::size_t p) {
-    constexpr std::string_view Flags = "-+ #0'";
-    constexpr std::string_view Conversions = "diouxXeEfFgGaAcspn";
-    if (p >= text.size() || text[p] != '%') {
-        return 0;
-    }
-    std::size_t q = p + 1;
-    if (q < text.size() && text[q] == '%') {
-        return 2;
-    }
-    const auto isDigit = [&text](std::size_t at) {
-        return at < text.size() && text[at] >= '0' && text[at] <= '9';
-    };
-    while (q < text.size() && Flags.find(text[q]) != std::string_view::npos) {
-        ++q;
-    }
-    while (isDigit(q)) {
-        ++q;
-    }
-    if (q < text.size() && text[q] == '.') {
-        ++q;
-        while (isDigit(q)) {
-            ++q;
-        }
-    }
-    for (const std::string_view modifier : {"hh", "ll", "h", "l", "L", "j", "z", "t"}) {
-        if (text.substr(q, modifier.size()) == modifier) {
-            q += modifier.size();
-            break;
-        }
-    }
-    if (q >= text.size() || Conversions.find(text[q]) == std::string_view::npos) {
-        return 0;
-    }
-    return q + 1 - p;
-}
-
-Directives PrintfDirectives(std::string_view text) {
-    constexpr std::string_view Flags = "-+ #0'";
-    Directives result;
-    std::size_t p = 0;
-    while ((p = text.find('%', p)) != std::string_view::npos) {
-        const std::size_t length = DirectiveLengthAt(text, p);
-        if (length == 0) {
-            result.WholeFormat = false;  // a stray "%": plain text for the game, not for msgfmt
-            ++p;
-            continue;
-        }
-        if (length > 2 || text[p + 1] != '%') {
-            // The kind: length modifier and conversion letter, after the flags, width and precision.
-            std::size_t kind = p + 1;
-            while (Flags.find(text[kind]) != std::string_view::npos ||
-                   (text[kind] >= '0' && text[kind] <= '9') || text[kind] == '.') {
-                ++kind;
-            }
-            result.Kinds.emplace_back(text.substr(kind, p + length - kind));
-            result.Texts.emplace_back(text.substr(p, length));
-        }
-        p += length;
-    }
-    return result;
-}
-
 std::string TransliterateText(std::string_view text, const Layout& layout, TranslitDirection direction) {
     std::string out;
     out.reserve(text.size());

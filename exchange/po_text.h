@@ -12,6 +12,7 @@
 #include "layout.h"
 #include "layout_choice.h"
 #include "text_block.h"
+#include "text_findings.h"
 
 namespace glyphary {
 
@@ -53,20 +54,6 @@ struct Cp1251Conversion {
 // Strict: a character with no byte in code page 1251 is reported, never replaced.
 Cp1251Conversion Utf8ToCp1251(std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view bytes);
-
-// The printf directives of a text ("%s", "%-5d", "%02x"), as their conversion letters with length
-// modifiers ("s", "d", "lx"), and whether every "%" begins one ("%%" included), so that the text is a
-// C format string that msgfmt accepts.
-struct Directives {
-    std::vector<std::string> Kinds;
-    std::vector<std::string> Texts;
-    bool WholeFormat = true;
-};
-Directives PrintfDirectives(std::string_view text);
-
-// The length of the printf directive (or "%%") that begins at `p`, all of it: flags, width,
-// precision, length modifier and conversion letter; 0 when no directive begins there.
-std::size_t DirectiveLengthAt(std::string_view text, std::size_t p);
 
 // Transliterate over everything but printf directives (in full, "%-5d", "%X") and markers (the
 // notation's and a PO file's own), which stay exactly as they are in both directions.

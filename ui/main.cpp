@@ -10,6 +10,7 @@
 
 #include "notation.h"
 #include "outcomes.h"
+#include "store_findings.h"
 
 #include "glyphary-32.xpm"
 
@@ -214,9 +215,19 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 }
 
 void TForm1::ConnectToGameFile() {
-    if (!OpenDialog->Execute()) {
-        return;
+    if (OpenDialog->Execute()) {
+        ConnectToChosenFile();
     }
+}
+
+void TForm1::ConnectToGameFile(const QString& path) {
+    if (Button2->Tag == 0) {
+        OpenDialog->Choose(path);
+        ConnectToChosenFile();
+    }
+}
+
+void TForm1::ConnectToChosenFile() {
     Log->AddLine(LineConnecting);
     const std::string path = CorePath(OpenDialog->Settings.FileName);
     const ConnectResult result = Connection.ConnectGameFile(path);
@@ -285,7 +296,13 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    StoreBlockText(text, Connection.Blocks()[static_cast<std::size_t>(record)]);
+    const auto row = static_cast<std::size_t>(record);
+    // The store itself is never refused; what the game will not show as meant is only said.
+    for (const std::string& line :
+         StoreFindingLines(record, text, Connection.BlockOnDisk(row), cbTranslit->ItemIndex() == 1)) {
+        Log->AddLine(line);
+    }
+    StoreBlockText(text, Connection.Blocks()[row]);
     ListBox1->setFocus();
     // After the last record the selection stays, and the record is shown from its new bytes.
     if (record + 1 < ListBox1->count()) {

@@ -57,9 +57,15 @@ public:
     void SpeedButton1Click(QObject* Sender);
     void cbTranslitChange(QObject* Sender);
 
+    // Connects to `path` as if the file dialog had chosen it: the same log lines and refusals, and the
+    // next dialog starts in its folder. Does nothing while a file is connected.
+    void ConnectToGameFile(const QString& path);
+
 private:
     void CountBlockLength();
     void ConnectToGameFile();
+    // Connects to the file the dialog holds as its choice.
+    void ConnectToChosenFile();
     void DisconnectFromGameFile();
     // One press of a transliteration button: flips its direction, relabels it, converts the editor.
     void PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,

@@ -6,6 +6,11 @@
 #include <memory>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <QFile>
 #include <QLibraryInfo>
 #include <QThreadPool>
 #include <QTranslator>
@@ -14,6 +19,7 @@
 #include "first_paint.h"
 #include "main.h"
 #include "prompts.h"
+#include "text_crossing.h"
 
 namespace glyphary {
 
@@ -26,7 +32,47 @@ bool InstallDialogTranslation(const QString& folder) {
     return true;
 }
 
+namespace {
+
+// What the command line asks for once the window is shown: the one file it names, connected to as
+// the dialog's choice would be. Of several, none is taken, since the window holds one file.
+void ConnectToArguments(TForm1& form, const QStringList& arguments) {
+    if (arguments.size() == 1) {
+        form.ConnectToGameFile(arguments.constFirst());
+    } else if (arguments.size() > 1) {
+        form.Log->AddLine(QStringToCp1251(
+            QStringLiteral("Файлов в командной строке: %1. Подключиться можно только к одному; "
+                           "выберите его кнопкой «Подключиться к EXE-файлу».")
+                .arg(arguments.size())));
+    }
+}
+
+}  // namespace
+
+QStringList ProgramArguments(int argc, char** argv) {
+    QStringList arguments;
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        arguments.append(QString::fromWCharArray(wide[i]));
+    }
+    LocalFree(wide);
+#else
+    for (int i = 1; i < argc && argv != nullptr; ++i) {
+        arguments.append(QFile::decodeName(argv[i]));
+    }
+#endif
+    return arguments;
+}
+
 int RunProgram(const char* programPath, const ProgramSeams& seams) {
+    return RunProgram(programPath, QStringList(), seams);
+}
+
+int RunProgram(const char* programPath, const QStringList& arguments, const ProgramSeams& seams) {
     std::string name = programPath != nullptr ? programPath : "glyphary";
     int argc = 1;
     std::array<char*, 2> argv = {name.data(), nullptr};
@@ -49,6 +95,7 @@ int RunProgram(const char* programPath, const ProgramSeams& seams) {
             TForm1 form(prompts);
             ReportFirstPaintWhenAsked(form);
             form.show();
+            RunHandler([&] { ConnectToArguments(form, arguments); });
             if (seams.WindowShown) {
                 seams.WindowShown(form);
             }

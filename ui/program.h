@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 namespace glyphary {
 
@@ -24,8 +25,16 @@ struct ProgramSeams {
 // in English and the result is false.
 bool InstallDialogTranslation(const QString& folder);
 
-// Runs the editor until its window closes. The command line is not read (only `programPath` reaches
-// the toolkit), an error during start-up is shown in the error box, and the result is always 0.
+// The command line's arguments after the program's name: on Windows taken from the wide command line,
+// so that a path in any script comes through; elsewhere each argument's bytes as a file name.
+QStringList ProgramArguments(int argc, char** argv);
+
+// Runs the editor until its window closes. `arguments` are the command line's after the program's
+// name: one is a file to connect to once the window is shown, as if the file dialog had chosen it,
+// whatever it looks like ("-x" and "--help" are file names too); more than one connect to none and
+// the log says so. Nothing of the command line reaches the toolkit but `programPath`. An error
+// during start-up is shown in the error box, and the result is always 0.
+int RunProgram(const char* programPath, const QStringList& arguments, const ProgramSeams& seams = {});
 int RunProgram(const char* programPath, const ProgramSeams& seams = {});
 
 }  // namespace glyphary

@@ -29,11 +29,15 @@ bool TOpenDialog::Execute() {
     if (!chosen) {
         return false;
     }
-    const QFileInfo file(*chosen);
+    Choose(*chosen);
+    return true;
+}
+
+void TOpenDialog::Choose(const QString& path) {
+    const QFileInfo file(path);
     Settings.FileName = file.absoluteFilePath();
     // The next dialog starts where this one ended.
     QDir::setCurrent(file.absolutePath());
-    return true;
 }
 
 std::optional<QString> DialogPrompts::ChooseGameFile(const OpenDialogSettings& settings) {

@@ -36,6 +36,9 @@ public:
     // Asks for a file; true with Settings.FileName holding the full path, false when cancelled.
     // A confirmed choice also makes the chosen file's folder the current folder.
     bool Execute();
+    // Takes `path` as the dialog's choice, as Execute does with a confirmed one: Settings.FileName
+    // holds its full path and its folder becomes the current folder.
+    void Choose(const QString& path);
 
     OpenDialogSettings Settings;
 

@@ -163,8 +163,7 @@ std::vector<PlanCase> Cases() {
          Context(none, GameEdition::EditionA),
          {"t.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
           "A.EXE; "
-          "export A.EXE afresh and msgmerge the translation into it, or give --edition acd if it is that "
-          "edition"},
+          "export A.EXE afresh and msgmerge the translation into it"},
          {}},
         {"SameEdition",
          Utf8 + "X-Glyphary-Edition: A.EXE\n",
@@ -189,7 +188,7 @@ std::vector<PlanCase> Cases() {
          {Entry(1, "желудь")},
          Context(LayoutChoice::New),
          {"t.po:1: error: the translations were written in the old layout (X-Glyphary-Layout: old), but "
-          "--layout new was given; leave --layout out or give --layout old"},
+          "the new layout was asked for"},
          {}},
         {"LayoutUnknown",
          Utf8 + "X-Glyphary-Layout: latin\n",
@@ -323,6 +322,34 @@ TEST(PlanSummaryTest, CountsWhatIsLeftOutAndTheLayoutItReadBy) {
     EXPECT_EQ(plan.Untranslated, 1U);
     EXPECT_EQ(plan.Translations, 1U);
     EXPECT_EQ(RecordRanges({3, 5, 6, 7, 9}), "3, 5-7, 9");
+}
+
+// A contradicting header comes with what it contradicts, which each program words its own way; any
+// other finding comes without.
+TEST(HeaderConflictTest, SaysWhatTheHeaderContradicts) {
+    PoCatalog catalog;
+    catalog.Header = Utf8 + "X-Glyphary-Edition: ACD.EXE\n";
+    catalog.Entries = {Entry(1, "Привет")};
+    const ImportPlan edition =
+        PlanImport(catalog, Blocks(Originals()), Context(std::nullopt, GameEdition::EditionA));
+    ASSERT_EQ(edition.Findings.size(), 1U);
+    ASSERT_TRUE(edition.Findings[0].Conflict.has_value());
+    EXPECT_EQ(edition.Findings[0].Conflict->On, HeaderConflict::Field::Edition);
+    EXPECT_EQ(edition.Findings[0].Conflict->Recorded, "ACD.EXE");
+    EXPECT_EQ(edition.Findings[0].Conflict->ReadAs, GameEdition::EditionA);
+
+    catalog.Header = Utf8 + "X-Glyphary-Layout: old\n";
+    const ImportPlan layout = PlanImport(catalog, Blocks(Originals()), Context(LayoutChoice::None));
+    ASSERT_EQ(layout.Findings.size(), 1U);
+    ASSERT_TRUE(layout.Findings[0].Conflict.has_value());
+    EXPECT_EQ(layout.Findings[0].Conflict->On, HeaderConflict::Field::Layout);
+    EXPECT_EQ(layout.Findings[0].Conflict->Written, LayoutChoice::Old);
+    EXPECT_EQ(layout.Findings[0].Conflict->Asked, LayoutChoice::None);
+
+    catalog.Header = Utf8 + "X-Glyphary-Layout: latin\n";
+    const ImportPlan unknown = PlanImport(catalog, Blocks(Originals()), Context(LayoutChoice::New));
+    ASSERT_EQ(unknown.Findings.size(), 1U);
+    EXPECT_FALSE(unknown.Findings[0].Conflict.has_value());
 }
 
 struct TransliterationCase {

@@ -210,6 +210,21 @@ TEST_F(ConnectionTest, EditedBlocksChangeOnlyTheirOwnBytes) {
     EXPECT_EQ(Read(path), image);
 }
 
+// The block as on disk is what was read until a save writes the record, before the blocks are first
+// handed out for changing as after.
+TEST_F(ConnectionTest, TheBlockOnDiskIsWhatWasReadUntilASaveWritesIt) {
+    const std::string path = Write("A.EXE", GameImage(GameEdition::EditionA));
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
+    EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), FillOf(3)) << "before any change";
+    StoreBlockText("Mine", connection.Blocks()[3]);
+    EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), FillOf(3)) << "changed in memory only";
+    ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
+    EXPECT_EQ(connection.BlockOnDisk(3).FileOffset, BlockTable[3].OffsetA);
+    EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), BytesOf(connection.Blocks()[3])) << "saved";
+    EXPECT_TRUE(connection.BlockOnDisk(BlockRowCount).Size == 0);
+}
+
 struct ShortCase {
     const char* Name;
     std::uint32_t Length;  // of the A.EXE image

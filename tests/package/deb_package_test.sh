@@ -92,8 +92,11 @@ if [ -f "$desktop" ]; then
   else
     fail "desktop-file-validate is not installed (desktop-file-utils)"
   fi
-  # The entry must start the packaged program by its plain name and find the packaged icon.
-  grep -qx 'Exec=glyphary' "$desktop" || fail "the desktop entry's Exec is not 'glyphary'"
+  # The entry must start the packaged program by its plain name, handing it the one file it is to open
+  # ("Open with" a DOS executable), and find the packaged icon.
+  grep -qx 'Exec=glyphary %f' "$desktop" || fail "the desktop entry's Exec is not 'glyphary %f'"
+  grep -qx 'MimeType=application/x-ms-dos-executable;' "$desktop" ||
+    fail "the desktop entry names no MIME type for DOS executables"
   grep -qx 'Icon=glyphary' "$desktop" || fail "the desktop entry's Icon is not 'glyphary'"
 fi
 

@@ -163,10 +163,12 @@ void EditingTest::StoreMovesOnAndSaveWritesOnlyTheBlock() {
     QCOMPARE(window.Shown.Prompts.Asked.size(), 1);
     QCOMPARE(ReadWholeFile(window.Path), GameFileBytes(GameEdition::EditionA));
 
+    const qsizetype beforeSave = LogLines(form).size();
     Click(form.Button12);
-    QCOMPARE(LogLines(form).mid(4), QStringList({QStringLiteral("Сохранение..."),
-                                                 QStringLiteral("Резервная копия: ") + window.Path + ".bak",
-                                                 QStringLiteral("Сохранение завершено.")}));
+    QCOMPARE(LogSince(form, beforeSave),
+             QStringList({QStringLiteral("Сохранение..."),
+                          QStringLiteral("Резервная копия: ") + window.Path + ".bak",
+                          QStringLiteral("Сохранение завершено.")}));
     QByteArray expected = GameFileBytes(GameEdition::EditionA);
     const QByteArray block = StoredBytes(ShortRow, stored);
     expected.replace(BlockOffset(ShortRow, GameEdition::EditionA), block.size(), block);
