@@ -64,29 +64,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The file opened only to read. Opening a named pipe waits for a writer, so the open itself does
-// not wait, and a pipe is refused once it is open.
-std::FILE* OpenForReading(const std::string& path) {
-#if defined(O_NONBLOCK)
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    std::FILE* file = flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0
-                          ? nullptr
-                          : ::fdopen(descriptor, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(descriptor);
-        errno = error;
-    }
-    return file;
-#else
-    return OpenFile(path, "rb");
-#endif
-}
-
 // Reads `size` bytes at `offset`, as many as the file has; false on a read error.
 bool ReadBytes(std::FILE* file, std::uint8_t* into, std::size_t size, std::uint32_t offset,
                std::size_t& count) {
@@ -155,7 +132,7 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
     FilePath = path;
     ReadOnly = true;
     ReadEdition = edition.value_or(EditionOfFileName(path));
-    const std::unique_ptr<std::FILE, FileCloser> file(OpenForReading(path));
+    const std::unique_ptr<std::FILE, FileCloser> file(OpenFileToRead(path));
     if (!file) {
         outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(errno));
         return outcome;

@@ -519,6 +519,65 @@ CloseResult GameConnection::DisconnectGameFile() {
     return result;
 }
 
+RecordReadResult GameConnection::ReadRecordOnDisk(std::size_t record, BlockBuffer& into) const {
+    RecordReadResult result;
+    if (GameFile == nullptr || record >= Image.Blocks().size()) {
+        result.Failure = RecordReadFailure::NotConnected;
+        return result;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    BlockBuffer read(block.Size, block.FileOffset);
+    const Transfer done = ReadAt(DescriptorOf(GameFile), read.Data, read.Size, read.FileOffset);
+    if (done.Error != 0) {
+        result.Failure = RecordReadFailure::ReadFailed;
+        Describe(done.Error, result.Error, result.ErrorKind);
+        return result;
+    }
+    into = std::move(read);
+    result.Ok = true;
+    return result;
+}
+
+RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuffer& into) const {
+    RecordReadResult result;
+    if (GameFile == nullptr || record >= Image.Blocks().size()) {
+        result.Failure = RecordReadFailure::NotConnected;
+        return result;
+    }
+    const Stream backup(OpenFileToRead(FilePath + ".bak"));
+    if (!backup) {
+        result.Failure = RecordReadFailure::OpenFailed;
+        Describe(errno, result.Error, result.ErrorKind);
+        return result;
+    }
+    const int descriptor = DescriptorOf(backup.get());
+    FileStatus status{};
+    if (StatusOf(descriptor, status) != 0) {
+        result.Failure = RecordReadFailure::OpenFailed;
+        Describe(errno, result.Error, result.ErrorKind);
+        return result;
+    }
+    if (!status.Regular) {
+        result.Failure = RecordReadFailure::NotRegularFile;
+        return result;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    BlockBuffer read(block.Size, block.FileOffset);
+    const Transfer done = ReadAt(descriptor, read.Data, read.Size, read.FileOffset);
+    if (done.Error != 0) {
+        result.Failure = RecordReadFailure::ReadFailed;
+        Describe(done.Error, result.Error, result.ErrorKind);
+        return result;
+    }
+    if (done.Count < read.Size) {
+        result.Failure = RecordReadFailure::TooShort;
+        return result;
+    }
+    into = std::move(read);
+    result.Ok = true;
+    return result;
+}
+
 BlockBuffer GameConnection::BlockOnDisk(std::size_t record) const {
     if (record >= Image.Blocks().size()) {
         return BlockBuffer();

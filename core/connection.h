@@ -151,6 +151,22 @@ struct CloseResult {
     FailureKind ErrorKind = FailureKind::None;
 };
 
+enum class RecordReadFailure {
+    None,
+    NotConnected,
+    OpenFailed,      // Error says why
+    NotRegularFile,  // a folder, a device, a pipe, a socket
+    ReadFailed,      // Error says why
+    TooShort,        // the file ends before the record's end
+};
+
+struct RecordReadResult {
+    bool Ok = false;
+    RecordReadFailure Failure = RecordReadFailure::None;
+    std::string Error;  // the system's reason where there is one
+    FailureKind ErrorKind = FailureKind::None;
+};
+
 class GameConnection {
 public:
     GameConnection() = default;
@@ -193,6 +209,15 @@ public:
     // A copy of the record's block as this connection last read it from the file or wrote it there:
     // what the record's edits are held against. An empty block when `record` is not below BlockCount().
     BlockBuffer BlockOnDisk(std::size_t record) const;
+
+    // `record` (below BlockCount()) as the connected file holds it now, into a block of its own with
+    // the record's Size and FileOffset. Read through the connection's own file, positioned, so that
+    // neither its lock nor anything a save relies on changes; past the end of the file the bytes are
+    // zero, as when connecting.
+    RecordReadResult ReadRecordOnDisk(std::size_t record, BlockBuffer& into) const;
+    // `record` as "<path>.bak" holds it at the record's offset, the backup opened only to read. A
+    // backup that ends before the record's end is refused (TooShort): it holds no copy of the record.
+    RecordReadResult ReadRecordOfBackup(std::size_t record, BlockBuffer& into) const;
 
     // Views into one image of the file's bytes; they stay valid until the connection ends. The blocks
     // are changed through the views of the first form alone: before it first gives them, it keeps what

@@ -26,6 +26,11 @@ std::filesystem::path NativePath(const std::string& path);
 // std::fopen of a path in that form.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// `path` opened only to read ("rb", not inherited by child programs), null with errno set when that
+// fails. Opening a named pipe would wait for a writer, so the open does not wait: the caller refuses
+// what is not a regular file by its status.
+std::FILE* OpenFileToRead(const std::string& path);
+
 // The system's reason for `error`: strerror's text in the locale's encoding; on Windows the system's
 // message in the user's language, as UTF-8.
 std::string SystemReason(int error);

@@ -141,6 +141,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return _wfopen(WideOfUtf8(path).c_str(), WideOfUtf8(mode).c_str());
 }
 
+std::FILE* OpenFileToRead(const std::string& path) {
+    // No named pipe lies among the files here, so a plain read-only open will do.
+    return OpenFile(path, "rb");
+}
+
 std::string SystemReason(int error) {
     if (const DWORD code = WindowsCodeOf(error); code != ERROR_SUCCESS) {
         return WindowsReason(code, error);

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh bench
 
 cmake --preset bench >/dev/null
-programs=(glyphary_core_bench glyphary_cli_bench)
+programs=(glyphary_core_bench glyphary_find_bench glyphary_cli_bench)
 ui=no
 if grep -q '^GLYPHARY_BUILD_UI:BOOL=ON' build/bench/CMakeCache.txt; then
   ui=yes
@@ -31,7 +31,7 @@ export GLYPHARY_BENCH_MARKDOWN="$tables"
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 
-for program in glyphary_core_bench glyphary_cli_bench $([ "$ui" = yes ] && echo glyphary_window_bench); do
+for program in glyphary_core_bench glyphary_find_bench glyphary_cli_bench $([ "$ui" = yes ] && echo glyphary_window_bench); do
   echo "== $program"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "build/bench/bench/$program" "$@" 2>&1 | tee -a "$log"
 done

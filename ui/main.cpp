@@ -5,11 +5,15 @@
 #include <utility>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 
+#include "code_change.h"
+#include "find_and_go_to.h"
 #include "notation.h"
 #include "outcomes.h"
+#include "record_marks.h"
 #include "store_findings.h"
 
 #include "glyphary-32.xpm"
@@ -88,6 +92,10 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
 
     ListBox1 = Spoken(Named(new TListBox(this, ItemHeight), "ListBox1"), u"Записи");
     formLayout->AddControl(ListBox1, TAlign::alLeft, QRect(0, 52, 200, 336));
+    Marks = std::make_unique<RecordMarks>(*ListBox1);
+    new TakeBackMenu(*ListBox1, {[this] { return SelectedRecord() >= 0; },
+                                 [this] { return QFileInfo::exists(PathOfCore(Connection.Path() + ".bak")); },
+                                 [this](TakeBackSource source) { TakeRecordBack(source); }});
 
     Panel4 = Spoken(Named(new TPanel(this, TPanel::Border::bsSingle, TPanel::Bevel::bvRaised), "Panel4"),
                     u"Панель инструментов");
@@ -193,6 +201,8 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     SetCaption(TitleA);
     cbTranslit->SetItemIndex(0);
     Button2->setFocus();
+    // Ctrl+F, F3, Shift+F3 and Ctrl+G, and their dialogs; a child of the window.
+    new FindAndGoTo(*this, Connection);
 }
 
 TForm1::~TForm1() {
@@ -245,6 +255,7 @@ void TForm1::ConnectToChosenFile() {
     for (int record = 0; record < Connection.BlockCount(); ++record) {
         ListBox1->AddItem(Connection.BlockLabel(static_cast<std::size_t>(record)));
     }
+    Marks->Connected(std::as_const(Connection).Blocks());
     Log->AddLine(RecordsReadLine(Connection.BlockCount()));
     for (const std::string& line : ConnectWarningLines(result)) {
         Log->AddLine(line);
@@ -259,6 +270,11 @@ void TForm1::ConnectToChosenFile() {
 
 void TForm1::DisconnectFromGameFile() {
     Log->AddLine(LineDisconnecting);
+    for (const std::string& line : Marks->Disconnecting(std::as_const(Connection).Blocks())) {
+        if (!WindowClosing) {
+            Log->AddLine(line);
+        }
+    }
     for (const std::string& line : CloseLines(Connection.DisconnectGameFile())) {
         Log->AddLine(line);
     }
@@ -274,7 +290,10 @@ void TForm1::ListBox1Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    const TextBlock& block = std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)];
+    ShowBlock(std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)]);
+}
+
+void TForm1::ShowBlock(const TextBlock& block) {
     Resource1Name->ReplaceText(DecodeBlock(block));
     Resource1MaxSize->SetCaption(std::to_string(block.Size - 1));
     CountBlockLength();
@@ -303,6 +322,7 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
         Log->AddLine(line);
     }
     StoreBlockText(text, Connection.Blocks()[row]);
+    Marks->Stored(std::as_const(Connection).Blocks(), record);
     ListBox1->setFocus();
     // After the last record the selection stays, and the record is shown from its new bytes.
     if (record + 1 < ListBox1->count()) {
@@ -317,7 +337,9 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
     }
     Log->AddLine(LineSaving);
     WindowSaveQuestions questions(UserPrompts, Connection.Path());
-    for (const std::string& line : SaveLines(Connection.SaveAllBlocks(questions), Connection.BlockCount())) {
+    const SaveResult saved = Connection.SaveAllBlocks(questions);
+    Marks->Saved(std::as_const(Connection).Blocks(), saved);
+    for (const std::string& line : SaveLines(saved, Connection.BlockCount())) {
         Log->AddLine(line);
     }
 }
@@ -373,6 +395,7 @@ void TForm1::cbTranslitChange(QObject* /*Sender*/) {
 
 void TForm1::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/) {
     if (Button2->Tag == 1) {
+        const CodeChange closing(WindowClosing);
         Button2Click(nullptr);
     }
 }

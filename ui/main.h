@@ -8,10 +8,12 @@
 #include "connection.h"
 #include "controls.h"
 #include "layout.h"
+#include "take_back.h"
 
 namespace glyphary {
 
 class TForm1;
+class RecordMarks;
 
 // The one main window, set as soon as it is being built.
 extern TForm1* Form1;
@@ -63,6 +65,11 @@ public:
 
 private:
     void CountBlockLength();
+    // Shows `block`, the selected record's bytes: in the editor, its maximum length, the meter and the
+    // display option, as selecting the record does.
+    void ShowBlock(const TextBlock& block);
+    // Puts the selected record's text as the file or its backup holds it into the editor.
+    void TakeRecordBack(TakeBackSource source);
     void ConnectToGameFile();
     // Connects to the file the dialog holds as its choice.
     void ConnectToChosenFile();
@@ -74,6 +81,8 @@ private:
     int SelectedRecord() const;
     Prompts& UserPrompts;
     GameConnection Connection;
+    std::unique_ptr<RecordMarks> Marks;
+    bool WindowClosing = false;  // a disconnect on closing: the log goes with the window
 };
 
 }  // namespace glyphary

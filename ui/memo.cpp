@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "code_change.h"
@@ -30,6 +31,30 @@ bool HasLongRun(QStringView text) {
         }
     }
     return false;
+}
+
+bool IsLineBreak(QChar ch) {
+    return ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
+}
+
+// Text() writes every line break of the document as CR LF.
+std::size_t TextOffset(const QString& raw, int position) {
+    std::size_t offset = 0;
+    for (int i = 0; i < position && i < raw.size(); ++i) {
+        offset += IsLineBreak(raw[i]) ? 2 : 1;
+    }
+    return offset;
+}
+
+// The document position of a Text() offset; one inside a CR LF pair goes past the line break.
+int DocumentPosition(const QString& raw, std::size_t offset) {
+    std::size_t seen = 0;
+    int position = 0;
+    while (position < raw.size() && seen < offset) {
+        seen += IsLineBreak(raw[position]) ? 2 : 1;
+        ++position;
+    }
+    return position;
 }
 
 }  // namespace
@@ -89,6 +114,21 @@ void TMemo::AddLine(const std::string& line) {
         appendPlainText(Cp1251ToQString(line));
     }
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+std::pair<std::size_t, std::size_t> TMemo::SelectionInText() const {
+    const QString raw = document()->toRawText();
+    const QTextCursor cursor = textCursor();
+    return {TextOffset(raw, cursor.selectionStart()), TextOffset(raw, cursor.selectionEnd())};
+}
+
+void TMemo::SelectInText(std::size_t start, std::size_t end) {
+    const QString raw = document()->toRawText();
+    QTextCursor cursor(document());
+    cursor.setPosition(DocumentPosition(raw, start));
+    cursor.setPosition(DocumentPosition(raw, end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {

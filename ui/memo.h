@@ -2,7 +2,9 @@
 // The multi-line text: code page 1251 with CR LF line breaks, change events for the user's edits.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 #include <QPlainTextEdit>
 #include <QString>
@@ -25,6 +27,10 @@ public:
     void Clear();
     // Appends one line and scrolls to it.
     void AddLine(const std::string& line);
+    // The selection (start and end, equal for a bare cursor) and setting it, scrolled into view, in
+    // offsets into Text(), where each line break is two bytes. Raises no event.
+    std::pair<std::size_t, std::size_t> SelectionInText() const;
+    void SelectInText(std::size_t start, std::size_t end);
 
 signals:
     void Change();

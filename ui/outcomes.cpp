@@ -355,4 +355,16 @@ QString PathOfCore(const std::string& path) {
 #endif
 }
 
+std::string RecordList(const std::vector<int>& records) {
+    return RecordRuns(records);
+}
+
+std::string ReasonOf(const std::string& systemText) {
+    return LogText(systemText);
+}
+
+std::string ReasonOf(FailureKind kind, const std::string& systemText) {
+    return Reason(kind, systemText);
+}
+
 }  // namespace glyphary

@@ -44,6 +44,13 @@ std::vector<std::string> CloseLines(const CloseResult& closed);
 // loaded records, which a write that failed names by what it did to each.
 std::vector<std::string> SaveLines(const SaveResult& saved, int blockCount);
 
+// "№3-5, №9": ascending record numbers as runs, as every line of the log names records.
+std::string RecordList(const std::vector<int>& records);
+// A path or a system's text from the core, in code page 1251 as the log takes it.
+std::string ReasonOf(const std::string& systemText);
+// A reason of `kind` as the log gives it (see ReasonText).
+std::string ReasonOf(FailureKind kind, const std::string& systemText);
+
 // A save's questions, put to the user through the window's prompts in question boxes under the
 // application's title.
 class WindowSaveQuestions final : public SaveQuestions {

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finding a text among the records: the order of matches, wrapping, letter case, the kept texts.
+#include "record_search.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "notation.h"
+#include "test_support.h"
+
+namespace glyphary {
+namespace {
+
+struct SearchCase {
+    const char* Name;
+    RecordSpan From;
+    SearchDirection Direction;
+    bool MatchCase;
+    int Record;  // -1: no match
+    std::size_t Start;
+    bool Wrapped;
+};
+
+void PrintTo(const SearchCase& row, std::ostream* out) {
+    *out << row.Name;
+}
+
+// Records 0 to 4; "gold" in any letter case at (0, 0), (2, 2), (2, 11) and (3, 0).
+const std::array<std::string_view, 5> GoldTexts = {"gold", "", "a gold and Gold", "GOLD", "go ld"};
+
+class FindRecordMatchTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(FindRecordMatchTest, FindsTheMatchInListOrder) {
+    const SearchCase& row = GetParam();
+    const std::optional<RecordMatch> match =
+        FindRecordMatch(GoldTexts, "gold", row.MatchCase, row.From, row.Direction);
+    if (row.Record < 0) {
+        EXPECT_FALSE(match.has_value());
+        return;
+    }
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->Found.Record, row.Record);
+    EXPECT_EQ(match->Found.Start, row.Start);
+    EXPECT_EQ(match->Found.End, row.Start + 4);
+    EXPECT_EQ(match->Wrapped, row.Wrapped);
+}
+
+constexpr auto Next = SearchDirection::Next;
+constexpr auto Previous = SearchDirection::Previous;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindRecordMatchTest,
+    ::testing::Values(SearchCase{"NextFromTheCursorFindsAMatchUnderIt", {0, 0, 0}, Next, false, 0, 0, false},
+                      SearchCase{"NextSkipsTheSelectedMatch", {0, 0, 4}, Next, false, 2, 2, false},
+                      SearchCase{"NextStaysInTheRecord", {2, 2, 6}, Next, false, 2, 11, false},
+                      SearchCase{"NextIgnoresCase", {2, 11, 15}, Next, false, 3, 0, false},
+                      SearchCase{"NextWrapsToTheFirstRecord", {3, 0, 4}, Next, false, 0, 0, true},
+                      SearchCase{"NextMatchingCaseSkipsOtherCases", {2, 2, 6}, Next, true, 0, 0, true},
+                      SearchCase{"PreviousStaysInTheRecord", {2, 11, 15}, Previous, false, 2, 2, false},
+                      SearchCase{"PreviousSkipsTheEmptyRecord", {2, 2, 6}, Previous, false, 0, 0, false},
+                      SearchCase{"PreviousWrapsToTheLastRecord", {0, 0, 4}, Previous, false, 3, 0, true},
+                      SearchCase{"PreviousFromTheEndOfARecord", {2, 15, 15}, Previous, false, 2, 11, false},
+                      SearchCase{"NextFromNoRecordStartsAtTheFirst", {-1, 0, 0}, Next, false, 0, 0, false},
+                      SearchCase{
+                          "PreviousFromNoRecordStartsAtTheLast", {-1, 0, 0}, Previous, false, 3, 0, false},
+                      SearchCase{"SelectionPastTheTextEnd", {4, 9, 9}, Next, false, 0, 0, true}),
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.Name); });
+
+TEST(FindRecordMatch, TheOnlyMatchIsFoundAgainAfterAWrap) {
+    const std::array<std::string_view, 3> texts = {"x", "a gold", "y"};
+    for (const SearchDirection direction : {Next, Previous}) {
+        const std::optional<RecordMatch> match = FindRecordMatch(texts, "gold", true, {1, 2, 6}, direction);
+        ASSERT_TRUE(match.has_value());
+        EXPECT_EQ(match->Found.Record, 1);
+        EXPECT_EQ(match->Found.Start, 2U);
+        EXPECT_TRUE(match->Wrapped);
+    }
+}
+
+TEST(FindRecordMatch, NothingForAnEmptyOrAbsentText) {
+    EXPECT_FALSE(FindRecordMatch(GoldTexts, "", false, {0, 0, 0}, Next));
+    EXPECT_FALSE(FindRecordMatch(GoldTexts, "silver", false, {0, 0, 0}, Next));
+    EXPECT_FALSE(FindRecordMatch({}, "gold", false, {0, 0, 0}, Previous));
+}
+
+TEST(FindRecordMatch, RussianLettersMatchInEitherCase) {
+    const std::string upper = Cp(u"ЖИЗНЬ Ёлка ЇҐЎ");
+    const std::string lower = Cp(u"жизнь ёлка їґў");
+    const std::array<std::string_view, 1> texts = {upper};
+    EXPECT_TRUE(FindRecordMatch(texts, lower, false, {0, 0, 0}, Next));
+    EXPECT_FALSE(FindRecordMatch(texts, lower, true, {0, 0, 0}, Next));
+    // Letters only: a capital's byte is never confused with an unrelated one of the same distance.
+    const std::array<std::string_view, 1> signs = {"@[]^"};
+    EXPECT_FALSE(FindRecordMatch(signs, "`{}~", false, {0, 0, 0}, Next));
+}
+
+BlockBuffer BlockOf(std::string_view bytes) {
+    return TextBlockOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+TEST(ShownRecordTexts, DecodesAgainWhatChanged) {
+    using namespace std::string_view_literals;
+    std::vector<BlockBuffer> buffers = {BlockOf("Ghbdtn\0\0"sv), BlockOf("Q\0x\0"sv)};
+    std::vector<TextBlock> blocks;
+    blocks.reserve(buffers.size());
+    for (const BlockBuffer& buffer : buffers) {
+        blocks.push_back({buffer.Data, buffer.Size, buffer.FileOffset});
+    }
+    ShownRecordTexts texts;
+    texts.Update(blocks, nullptr);
+    EXPECT_EQ(texts.Text(0), "Ghbdtn*");
+    EXPECT_EQ(texts.Text(1), "Q*x");
+
+    buffers[1].Data[2] = 'y';
+    texts.Update(blocks, nullptr);
+    EXPECT_EQ(texts.Text(0), "Ghbdtn*");
+    EXPECT_EQ(texts.Text(1), "Q*y");
+
+    texts.Update(blocks, &NewLayout);
+    EXPECT_EQ(texts.Text(0), Cp(u"Привет*"));
+    EXPECT_EQ(texts.Text(1), Cp(u"Ж*н"));
+    texts.Update(blocks, &OldLayout);
+    EXPECT_EQ(texts.Text(1), Cp(u"Й*н"));
+    EXPECT_EQ(texts.Text(1), ShownRecordText(blocks[1], &OldLayout));
+    EXPECT_EQ(texts.Folded(0), Cp(u"привет*"));
+}
+
+TEST(ShownRecordTexts, FindsTheSelectedRecordAsEdited) {
+    using namespace std::string_view_literals;
+    const BlockBuffer first = BlockOf("Ghbdtn\0"sv);
+    const BlockBuffer second = BlockOf("ghbdtn\0"sv);
+    const std::vector<TextBlock> blocks = {{first.Data, first.Size, 0}, {second.Data, second.Size, 0}};
+    ShownRecordTexts texts;
+    texts.Update(blocks, nullptr);
+    // Record 0 as the editor holds it: the match moved by an edit, in the other case.
+    const std::optional<RecordMatch> edited = texts.Find("GHBD", false, {0, 0, 0}, Next, "no GHBDTN");
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->Found.Record, 0);
+    EXPECT_EQ(edited->Found.Start, 3U);
+    // With the case kept, only record 1's own text matches.
+    const std::optional<RecordMatch> kept = texts.Find("ghbd", true, {0, 0, 0}, Next, "no GHBDTN");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->Found.Record, 1);
+    EXPECT_EQ(kept->Found.Start, 0U);
+}
+
+}  // namespace
+}  // namespace glyphary

@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finding a text among the records and going to a record by number: the keys, the moves, the outcomes.
+#include "find_and_go_to.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "connection.h"
+#include "find_dialog.h"
+#include "main.h"
+
+namespace glyphary {
+
+namespace {
+
+void OnKey(QWidget* window, const QKeySequence& key, const std::function<void()>& action) {
+    QObject::connect(new QShortcut(key, window), &QShortcut::activated, window,
+                     [action] { RunHandler(action); });
+}
+
+}  // namespace
+
+FindAndGoTo::FindAndGoTo(TForm1& form, const GameConnection& connection)
+    : QObject(&form), Form(form), Connection(connection) {
+    OnKey(&form, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OpenFind(); });
+    OnKey(&form, QKeySequence(Qt::Key_F3), [this] { Find(SearchDirection::Next); });
+    OnKey(&form, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find(SearchDirection::Previous); });
+    OnKey(&form, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { OpenGoTo(); });
+}
+
+bool FindAndGoTo::Connected() const {
+    return Form.Button2->Tag == 1;
+}
+
+void FindAndGoTo::OpenFind() {
+    if (!Connected()) {
+        return;
+    }
+    if (FindBox == nullptr) {
+        FindBox = new TFindDialog(&Form);
+        connect(FindBox, &TFindDialog::FindNext, this,
+                [this] { RunHandler([this] { Find(SearchDirection::Next); }); });
+        connect(FindBox, &TFindDialog::FindPrevious, this,
+                [this] { RunHandler([this] { Find(SearchDirection::Previous); }); });
+    }
+    FindBox->ShowAndFocus();
+}
+
+void FindAndGoTo::Find(SearchDirection direction) {
+    if (!Connected()) {
+        if (FindBox != nullptr) {
+            FindBox->SetStatus(QStringLiteral("Файл не подключён: искать негде."));
+        }
+        return;
+    }
+    if (FindBox == nullptr || FindBox->FindText().isEmpty()) {
+        OpenFind();
+        return;
+    }
+    const QString wanted = FindBox->FindText();
+    const bool toLog = !FindBox->isVisible();
+    const std::string needle = QStringToCp1251(wanted);
+    // A character the code page lacks is in no record.
+    if (Cp1251ToQString(needle) != wanted) {
+        Report(QStringLiteral("Текст «%1» не найден.").arg(wanted), toLog);
+        return;
+    }
+
+    const Layout* russian = nullptr;
+    if (Form.FixBox->Checked()) {
+        russian = Form.cbTranslit->ItemIndex() == 0 ? &NewLayout : &OldLayout;
+    }
+    Texts.Update(Connection.Blocks(), russian);
+    // The selected record is searched as the editor holds it, unstored edits included.
+    const int current = Form.ListBox1->ItemIndex();
+    RecordSpan from;
+    if (current >= 0 && current < Connection.BlockCount()) {
+        const auto [start, end] = Form.Resource1Name->SelectionInText();
+        from = {current, start, end};
+    }
+    const std::optional<RecordMatch> match =
+        Texts.Find(needle, FindBox->MatchCase(), from, direction, Form.Resource1Name->Text());
+    if (!match) {
+        Report(QStringLiteral("Текст «%1» не найден.").arg(wanted), toLog);
+        return;
+    }
+    MoveTo(match->Found.Record);
+    Form.Resource1Name->SelectInText(match->Found.Start, match->Found.End);
+    QString status = QStringLiteral("Найдено: запись №%1.").arg(match->Found.Record);
+    if (match->Wrapped) {
+        status += direction == SearchDirection::Next ? QStringLiteral(" Поиск продолжен с начала списка.")
+                                                     : QStringLiteral(" Поиск продолжен с конца списка.");
+    }
+    Report(status, false);
+}
+
+void FindAndGoTo::OpenGoTo() {
+    if (!Connected()) {
+        return;
+    }
+    if (GoToBox == nullptr) {
+        GoToBox = new TGoToDialog(&Form);
+        connect(GoToBox, &QDialog::accepted, this, [this] {
+            RunHandler([this] {
+                if (Connected() && GoToBox->Chosen() < Connection.BlockCount()) {
+                    MoveTo(GoToBox->Chosen());
+                    Form.ListBox1->setFocus();
+                }
+            });
+        });
+    }
+    GoToBox->Ask(Connection.BlockCount(), Form.ListBox1->ItemIndex());
+}
+
+void FindAndGoTo::MoveTo(int record) {
+    if (record == Form.ListBox1->ItemIndex()) {
+        return;
+    }
+    Form.ListBox1->SetItemIndex(record);
+    Form.ListBox1Click(nullptr);
+}
+
+void FindAndGoTo::Report(const QString& status, bool toLog) {
+    if (FindBox != nullptr) {
+        FindBox->SetStatus(status);
+    }
+    if (toLog) {
+        Form.Log->AddLine(QStringToCp1251(status));
+    }
+}
+
+}  // namespace glyphary

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record list's marks of what changed, and the line that names the stored edits a disconnect drops.
+#include "record_marks.h"
+
+#include <QColor>
+#include <QFont>
+#include <QListWidgetItem>
+
+#include "outcomes.h"
+#include "text_crossing.h"
+
+namespace glyphary {
+
+namespace {
+
+// Bold and a warm colour for what a save still has to write; italic and green for what it wrote.
+// The font tells them apart on the selected row too, where the highlight takes the colour.
+const QColor StoredColor(0xA0, 0x30, 0x00);
+const QColor SavedColor(0x00, 0x66, 0x00);
+
+const std::string LineDroppedBefore = Ansi(u"Запомненные правки ");
+const std::string LineDroppedOne = Ansi(u"записи ");
+const std::string LineDroppedMany = Ansi(u"записей ");
+const std::string LineDroppedAfter = Ansi(u" отброшены: они не были сохранены в файл.");
+
+}  // namespace
+
+RecordMarks::RecordMarks(TListBox& list) : List(list) {}
+
+QString RecordMarks::Description(RecordChange change) {
+    switch (change) {
+        case RecordChange::Stored:
+            return QStringLiteral("изменена: запомнена, но не сохранена в файл");
+        case RecordChange::Saved:
+            return QStringLiteral("изменена и сохранена в файл");
+        case RecordChange::None:
+            break;
+    }
+    return {};
+}
+
+void RecordMarks::Connected(std::span<const TextBlock> blocks) {
+    Changes.Connected(blocks);
+    FileLost = false;
+}
+
+void RecordMarks::Stored(std::span<const TextBlock> blocks, int record) {
+    Mark(blocks, record);
+}
+
+void RecordMarks::Saved(std::span<const TextBlock> blocks, const SaveResult& saved) {
+    Changes.Saved(blocks, saved);
+    FileLost = saved.Failure == SaveFailure::FileGone || saved.Failure == SaveFailure::ReplacedDeclined ||
+               saved.Failure == SaveFailure::ReplacedOpenFailed;
+    for (int record = 0; record < List.count(); ++record) {
+        Mark(blocks, record);
+    }
+}
+
+std::vector<std::string> RecordMarks::Disconnecting(std::span<const TextBlock> blocks) {
+    const std::vector<int> dropped = Changes.Unsaved(blocks);
+    Changes.Disconnected();
+    if (dropped.empty() || FileLost) {
+        return {};
+    }
+    return {LineDroppedBefore + (dropped.size() == 1 ? LineDroppedOne : LineDroppedMany) +
+            RecordList(dropped) + LineDroppedAfter};
+}
+
+void RecordMarks::Mark(std::span<const TextBlock> blocks, int record) {
+    QListWidgetItem* item = List.item(record);
+    if (item == nullptr) {
+        return;
+    }
+    const RecordChange change = Changes.Of(blocks, static_cast<std::size_t>(record));
+    if (change == RecordChange::None) {
+        if (!item->data(Qt::AccessibleDescriptionRole).isValid()) {
+            return;  // never marked, or unmarked already
+        }
+        item->setData(Qt::FontRole, {});
+        item->setData(Qt::ForegroundRole, {});
+        item->setData(Qt::AccessibleDescriptionRole, {});
+        return;
+    }
+    QFont font = List.font();
+    font.setBold(change == RecordChange::Stored);
+    font.setItalic(change == RecordChange::Saved);
+    item->setFont(font);
+    item->setForeground(change == RecordChange::Stored ? StoredColor : SavedColor);
+    item->setData(Qt::AccessibleDescriptionRole, Description(change));
+}
+
+}  // namespace glyphary
