@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "one_for_one.h"
 
@@ -83,11 +84,21 @@ ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     return table;
 }
 
-using ScanTables = std::array<ScanTable, 2>;  // by direction
+// A scan table and its lanes, which the runs of plain characters read.
+struct Scan {
+    ScanTable Table;
+    OneForOneLanes Lanes;
+};
+
+Scan ScanOf(const Layout& layout, TranslitDirection direction) {
+    const ScanTable table = ScanTableOf(layout, direction);
+    return {table, LanesOf(table)};
+}
+
+using ScanTables = std::array<Scan, 2>;  // by direction
 
 ScanTables TablesOf(const Layout& layout) {
-    return {ScanTableOf(layout, TranslitDirection::RusToEng),
-            ScanTableOf(layout, TranslitDirection::EngToRus)};
+    return {ScanOf(layout, TranslitDirection::RusToEng), ScanOf(layout, TranslitDirection::EngToRus)};
 }
 
 std::uint8_t ConversionOf(const ScanTable& table, char c) {
@@ -101,15 +112,15 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     static const ScanTables NewTables = TablesOf(NewLayout);
     static const ScanTables OldTables = TablesOf(OldLayout);
     const std::size_t way = direction == TranslitDirection::RusToEng ? 0 : 1;
-    ScanTable ownTable{};
-    const ScanTable* known = &layout == &NewLayout   ? &NewTables[way]
-                             : &layout == &OldLayout ? &OldTables[way]
-                                                     : nullptr;
+    std::unique_ptr<Scan> own;
+    const Scan* known = &layout == &NewLayout   ? &NewTables[way]
+                        : &layout == &OldLayout ? &OldTables[way]
+                                                : nullptr;
     if (known == nullptr) {
-        ownTable = ScanTableOf(layout, direction);
-        known = &ownTable;
+        own = std::make_unique<Scan>(ScanOf(layout, direction));
+        known = own.get();
     }
-    const ScanTable& table = *known;
+    const ScanTable& table = known->Table;
 
     // One pass from the text into a small buffer that is appended to the result whenever it is
     // full: the result is written once, in one allocation, while the buffer stays in the cache.
@@ -140,7 +151,7 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     std::size_t p = 0;
     while (p < n) {
         const std::size_t run =
-            OneForOneRun<true>(table, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
+            OneForOneRun(known->Lanes, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
         p += run;
         used += run;
         if (used == Chunk) {

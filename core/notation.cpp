@@ -131,14 +131,14 @@ inline Unit ReadUnit(std::string_view text, std::size_t p) {
 
 // The one character DecodeBlock writes for a byte shown as one (the byte itself, or "*" for zero);
 // RunEnds marks the bytes shown as a marker.
-const OneForOneTable& ShownChars() {
-    static const OneForOneTable chars = [] {
+const OneForOneLanes& ShownChars() {
+    static const OneForOneLanes chars = [] {
         OneForOneTable table{};
         for (std::size_t b = 0; b < table.size(); ++b) {
             const ShownByte& shown = Shown().Byte[b];
             table[b] = shown.Length == 1 ? static_cast<std::uint8_t>(shown.Text[0]) : RunEnds;
         }
-        return table;
+        return LanesOf(table);
     }();
     return chars;
 }
@@ -158,6 +158,11 @@ const OneForOneTable& TypedChars() {
         return table;
     }();
     return chars;
+}
+
+const OneForOneLanes& TypedLanes() {
+    static const OneForOneLanes lanes = LanesOf(TypedChars());
+    return lanes;
 }
 
 // "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
@@ -199,7 +204,7 @@ std::string DecodeBlock(const TextBlock& block) {
     const std::uint8_t* data = block.Data;
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
-    const OneForOneTable& single = ShownChars();
+    const OneForOneLanes& single = ShownChars();
 
     // One pass, a stretch of the block at a time, into a buffer with room for the stretch's worst
     // case (six characters a byte, a pair that starts on its last byte ten, the spill of the last
@@ -219,7 +224,7 @@ std::string DecodeBlock(const TextBlock& block) {
         char* out = buffer.data();
         while (i < end) {
             const std::size_t run =
-                OneForOneRun<true>(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
+                OneForOneRun(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
             i += run;
             out += run;
             if (i == end) {
@@ -253,14 +258,14 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     }
     std::uint8_t* data = block.Data;
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const OneForOneTable& typed = TypedChars();
+    const OneForOneLanes& typed = TypedLanes();
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
     while (p < text.size() && written < limit) {
         // Most of a text: characters that stand for one byte each, as far as the limit lets them.
         const std::size_t run =
-            OneForOneRun<true>(typed, chars + p, std::min(text.size() - p, limit - written), data + written);
+            OneForOneRun(typed, chars + p, std::min(text.size() - p, limit - written), data + written);
         p += run;
         written += run;
         if (p == text.size() || written == limit) {
@@ -285,7 +290,7 @@ std::uint32_t EncodedLength(std::string_view text) {
     std::uint32_t count = 0;
     std::size_t p = 0;
     while (p < text.size()) {
-        const std::size_t run = OneForOneRun<false>(typed, chars + p, text.size() - p, nullptr);
+        const std::size_t run = OneForOneRun(typed, chars + p, text.size() - p);
         count += static_cast<std::uint32_t>(run);
         p += run;
         if (p == text.size()) {
