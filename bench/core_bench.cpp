@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -133,7 +134,7 @@ void ConnectOnly(benchmark::State& state) {
             state.SkipWithError(result.Error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(connection.Blocks().data());
+        benchmark::DoNotOptimize(std::as_const(connection).Blocks().data());
         connection.DisconnectGameFile();
     }
 }

@@ -28,6 +28,12 @@ std::string OutOfMemoryReason() noexcept {
     }
 }
 
+// `error`'s text and kind into a result's pair of fields.
+void Describe(int error, std::string& text, FailureKind& kind) {
+    text = SystemReason(error);
+    kind = KindOfError(error);
+}
+
 // Whether the open file begins with a packed executable's header.
 bool IsPackedExecutable(int descriptor) {
     std::array<std::uint8_t, PackedHeaderSize> header{};
@@ -40,6 +46,7 @@ struct OpenedFile {
     Stream File;
     ConnectFailure Failure = ConnectFailure::None;
     std::string Error;
+    FailureKind ErrorKind = FailureKind::None;
     bool Unlocked = false;
     std::uint64_t Length = 0;
 };
@@ -50,6 +57,7 @@ OpenedFile OpenToConnect(const std::string& path) {
     if (!stream.File) {
         opened.Failure = stream.Busy ? ConnectFailure::Locked : ConnectFailure::OpenFailed;
         opened.Error = std::move(stream.Error);
+        opened.ErrorKind = stream.Kind;
         return opened;
     }
     opened.File = std::move(stream.File);
@@ -57,7 +65,7 @@ OpenedFile OpenToConnect(const std::string& path) {
     FileStatus status;
     if (const int error = StatusOf(descriptor, status); error != 0) {
         opened.Failure = ConnectFailure::OpenFailed;
-        opened.Error = SystemReason(error);
+        Describe(error, opened.Error, opened.ErrorKind);
     } else if (!status.Regular) {
         opened.Failure = ConnectFailure::NotRegularFile;
     } else {
@@ -71,11 +79,11 @@ OpenedFile OpenToConnect(const std::string& path) {
                 break;
             case LockOutcome::Busy:
                 opened.Failure = ConnectFailure::Locked;
-                opened.Error = SystemReason(error);
+                Describe(error, opened.Error, opened.ErrorKind);
                 break;
             case LockOutcome::Failed:
                 opened.Failure = ConnectFailure::OpenFailed;
-                opened.Error = SystemReason(error);
+                Describe(error, opened.Error, opened.ErrorKind);
                 break;
         }
         if (opened.Failure == ConnectFailure::None && IsPackedExecutable(descriptor)) {
@@ -143,6 +151,7 @@ ConnectResult GameConnection::ConnectGameFile(const std::string& path, GameEditi
         result.Edition = edition;
         result.Failure = ConnectFailure::OutOfMemory;
         result.Error = OutOfMemoryReason();
+        result.ErrorKind = FailureKind::OutOfMemory;
         return result;
     }
 }
@@ -153,34 +162,40 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
     if (GameFile != nullptr) {
         result.Failure = ConnectFailure::AlreadyConnected;
         result.Error = SystemReason(EBUSY);
+        result.ErrorKind = FailureKind::Other;  // busy with this connection, not with another program
         return result;
     }
     OpenedFile opened = OpenToConnect(path);
     if (opened.Failure != ConnectFailure::None) {
         result.Failure = opened.Failure;
         result.Error = std::move(opened.Error);
+        result.ErrorKind = opened.ErrorKind;
         return result;
     }
     result.Unlocked = opened.Unlocked;
     const int descriptor = DescriptorOf(opened.File.get());
 
-    // The image and the copy of the disk are filled in place, in the storage of an earlier connection
-    // where there is one: nothing reads them before the connection is complete, and an allocation
-    // that fails leaves no block and closes the stream on the way out. Every block's bytes are read
-    // or else zeroed.
+    // The image is filled in place, in the storage of an earlier connection where there is one:
+    // nothing reads it before the connection is complete, and an allocation that fails leaves no
+    // block and closes the stream on the way out. Every block's bytes are read or else zeroed. The
+    // copy of the disk gets its room now, so that taking it later allocates nothing; until then the
+    // image itself is what was read.
     Image.LayOut(edition);
     DiskCopy.resize(Image.Bytes().size());
     DiskCopyStart = Image.Start();
+    DiskCopyTaken = false;
     UnreadRecords.clear();
     UnreadRecords.reserve(BlockRowCount);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         const TextBlock& block = Image.Blocks()[row];
         const Transfer read = ReadAt(descriptor, block.Data, block.Size, block.FileOffset);
         // What was read before the end of the file or the error stays; the rest is zero.
-        std::fill(block.Data + read.Count, block.Data + block.Size, std::uint8_t{0});
+        if (read.Count < block.Size) {
+            std::fill(block.Data + read.Count, block.Data + block.Size, std::uint8_t{0});
+        }
         if (read.Error != 0) {
             if (result.ReadError.empty()) {
-                result.ReadError = SystemReason(read.Error);
+                Describe(read.Error, result.ReadError, result.ReadErrorKind);
             }
             UnreadRecords.push_back(static_cast<int>(row));
         } else if (read.Count < block.Size) {
@@ -188,8 +203,6 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
         }
         if (block.Size > 0) {
             result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
-            // What is on disk, as the save will compare it, copied while the bytes are still at hand.
-            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
         }
     }
     result.UnreadRecords = UnreadRecords;
@@ -211,6 +224,7 @@ SaveResult GameConnection::SaveAllBlocks(SaveQuestions& questions, bool syncToDi
         SaveResult result;
         result.Failure = SaveFailure::OutOfMemory;
         result.Error = OutOfMemoryReason();
+        result.ErrorKind = FailureKind::OutOfMemory;
         return result;
     }
 }
@@ -257,15 +271,17 @@ bool BackUp(int descriptor, std::uint64_t length, const std::string& backupPath,
         case BackupOutcome::Failed:
             break;
     }
-    result.BackupError = SystemReason(error);
+    Describe(error, result.BackupError, result.BackupErrorKind);
     if (IsNoRoom(error)) {
         result.Failure = SaveFailure::BackupNoRoom;
         result.Error = result.BackupError;
+        result.ErrorKind = result.BackupErrorKind;
         return false;
     }
-    if (!questions.SaveWithoutBackup(backupPath, result.BackupError)) {
+    if (!questions.SaveWithoutBackup(backupPath, result.BackupError, result.BackupErrorKind)) {
         result.Failure = SaveFailure::BackupDeclined;
         result.Error = result.BackupError;
+        result.ErrorKind = result.BackupErrorKind;
         return false;
     }
     return true;
@@ -277,7 +293,7 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     SaveResult result;
     if (GameFile == nullptr) {
         result.Failure = SaveFailure::NotConnected;
-        result.Error = SystemReason(EBADF);
+        Describe(EBADF, result.Error, result.ErrorKind);
         return result;
     }
     result.Error.reserve(ReasonCapacity);
@@ -298,13 +314,13 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     if (nameMayMove) {
         if (const int error = StatusOfPath(FilePath, named); error != 0) {
             result.Failure = SaveFailure::FileGone;
-            result.Error = SystemReason(error);
+            Describe(error, result.Error, result.ErrorKind);
             return result;
         }
     }
     if (const int error = StatusOf(descriptor, status); error != 0) {
         result.Failure = SaveFailure::Check;
-        result.Error = SystemReason(error);
+        Describe(error, result.Error, result.ErrorKind);
         return result;
     }
     if (nameMayMove && (named.Device != status.Device || named.Inode != status.Inode)) {
@@ -317,13 +333,14 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
             result.Failure = SaveFailure::ReplacedOpenFailed;
             result.ReplacedRefusal = opened.Failure;
             result.Error = std::move(opened.Error);
+            result.ErrorKind = opened.ErrorKind;
             return result;
         }
         replacement = std::move(opened.File);
         descriptor = DescriptorOf(replacement.get());
         if (const int error = StatusOf(descriptor, status); error != 0) {
             result.Failure = SaveFailure::Check;
-            result.Error = SystemReason(error);
+            Describe(error, result.Error, result.ErrorKind);
             return result;
         }
     }
@@ -336,16 +353,16 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     const Transfer read = ReadAt(descriptor, ReadBack.data(), ReadBack.size(), DiskCopyStart);
     if (read.Error != 0) {
         result.Failure = SaveFailure::Check;
-        result.Error = SystemReason(read.Error);
+        Describe(read.Error, result.Error, result.ErrorKind);
         return result;
     }
     std::fill(ReadBack.begin() + static_cast<std::ptrdiff_t>(read.Count), ReadBack.end(), std::uint8_t{0});
     const std::vector<std::uint8_t>& onDisk = ReadBack;
+    const std::uint8_t* const lastSeen = LastSeen();
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
-        if (!unread(i) &&
-            !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, DiskCopy.data() + at)) {
+        if (!unread(i) && !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, lastSeen + at)) {
             result.ChangedRecords.push_back(i);
         }
     }
@@ -377,7 +394,7 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     lengthBack.Arm();
     if (const int error = MakeRoomFor(descriptor, length, DiskCopyStart, end); error != 0) {
         result.Failure = SaveFailure::Preflight;
-        result.Error = SystemReason(error);
+        Describe(error, result.Error, result.ErrorKind);
         return result;
     }
 
@@ -411,6 +428,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         result.Failure = SaveFailure::Write;
         result.FailedRecord = failed;
         result.Error = std::strerror(failure);
+        result.ErrorKind = KindOfError(failure);
         // Every block up to the failed one goes back as it was on disk before this save.
         bool restored = true;
         for (int i = 0; i <= failed; ++i) {
@@ -427,6 +445,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         // What the disk holds now is what the next save compares with, and what the report names.
         std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
         ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
+        DiskCopyTaken = true;
         if (FileStatus status; StatusOf(descriptor, status) == 0) {
             DiskLength = status.Length;
         }
@@ -447,10 +466,14 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         }
         return;
     }
+    // The disk now holds the blocks as they are in memory; an image not changed since it was read
+    // still stands for the disk by itself.
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         if (!unread(i)) {
-            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+            if (DiskCopyTaken) {
+                std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+            }
             result.WrittenRecords.push_back(i);
         }
     }
@@ -460,10 +483,25 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         if (const int error = SyncToDisk(descriptor); error != 0) {
             result.Failure = SaveFailure::Sync;
             result.Error = std::strerror(error);
+            result.ErrorKind = KindOfError(error);
             return;
         }
     }
     result.Ok = true;
+}
+
+std::span<TextBlock> GameConnection::Blocks() {
+    if (!DiskCopyTaken) {
+        for (const TextBlock& block : Image.Blocks()) {
+            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
+        }
+        DiskCopyTaken = true;
+    }
+    return Image.Blocks();
+}
+
+const std::uint8_t* GameConnection::LastSeen() const {
+    return DiskCopyTaken ? DiskCopy.data() : Image.Bytes().data();
 }
 
 CloseResult GameConnection::DisconnectGameFile() {
@@ -473,7 +511,7 @@ CloseResult GameConnection::DisconnectGameFile() {
     }
     if (std::fclose(GameFile) != 0) {
         result.Ok = false;
-        result.Error = SystemReason(errno);
+        Describe(errno, result.Error, result.ErrorKind);
     }
     GameFile = nullptr;
     FilePath.clear();
@@ -492,7 +530,7 @@ RecordReadResult GameConnection::ReadRecordOnDisk(std::size_t record, BlockBuffe
     const Transfer done = ReadAt(DescriptorOf(GameFile), read.Data, read.Size, read.FileOffset);
     if (done.Error != 0) {
         result.Failure = RecordReadFailure::ReadFailed;
-        result.Error = SystemReason(done.Error);
+        Describe(done.Error, result.Error, result.ErrorKind);
         return result;
     }
     into = std::move(read);
@@ -509,14 +547,14 @@ RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuf
     const Stream backup(OpenFileToRead(FilePath + ".bak"));
     if (!backup) {
         result.Failure = RecordReadFailure::OpenFailed;
-        result.Error = SystemReason(errno);
+        Describe(errno, result.Error, result.ErrorKind);
         return result;
     }
     const int descriptor = DescriptorOf(backup.get());
     FileStatus status{};
     if (StatusOf(descriptor, status) != 0) {
         result.Failure = RecordReadFailure::OpenFailed;
-        result.Error = SystemReason(errno);
+        Describe(errno, result.Error, result.ErrorKind);
         return result;
     }
     if (!status.Regular) {
@@ -528,7 +566,7 @@ RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuf
     const Transfer done = ReadAt(descriptor, read.Data, read.Size, read.FileOffset);
     if (done.Error != 0) {
         result.Failure = RecordReadFailure::ReadFailed;
-        result.Error = SystemReason(done.Error);
+        Describe(done.Error, result.Error, result.ErrorKind);
         return result;
     }
     if (done.Count < read.Size) {
@@ -545,8 +583,7 @@ BlockBuffer GameConnection::BlockOnDisk(std::size_t record) const {
         return BlockBuffer();
     }
     const TextBlock& block = Image.Blocks()[record];
-    const std::span<const std::uint8_t> bytes(DiskCopy.data() + (block.FileOffset - DiskCopyStart),
-                                              block.Size);
+    const std::span<const std::uint8_t> bytes(LastSeen() + (block.FileOffset - DiskCopyStart), block.Size);
     return BlockBuffer(bytes, block.FileOffset);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "block_table.h"
+#include "failure_kind.h"
 #include "text_block.h"
 
 namespace glyphary {
@@ -48,10 +49,12 @@ struct ConnectResult {
     bool Ok = false;
     ConnectFailure Failure = ConnectFailure::None;
     std::string Error;  // the system's reason (strerror, locale encoding) where there is one
+    FailureKind ErrorKind = FailureKind::None;  // the kind of failure that Error tells of
     GameEdition Edition = GameEdition::EditionA;
     // Records that reached past the end of the file; their missing bytes stay zero.
     std::uint32_t ShortRecords = 0;
     std::string ReadError;  // non-empty when a read failed; the block keeps what was read, zeros after
+    FailureKind ReadErrorKind = FailureKind::None;
     // Records whose read failed (ascending): no save of this connection writes them or compares them,
     // so that what is on disk there stays as it is.
     std::vector<int> UnreadRecords;
@@ -77,9 +80,10 @@ public:
     // Blocks on disk differ from the connection's copy of the disk (`changedRecords`, ascending), or
     // the file is now shorter than it was (`fileShorter`): overwrite the other program's changes?
     virtual bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) = 0;
-    // The backup `backupPath` could not be made, for `reason` (not for want of room or a size limit,
-    // which stop the save outright): write the blocks without one? No unless answered otherwise.
-    virtual bool SaveWithoutBackup(const std::string& /*backupPath*/, const std::string& /*reason*/) {
+    // The backup `backupPath` could not be made, for `reason` of `kind` (not for want of room or a size
+    // limit, which stop the save outright): write the blocks without one? No unless answered otherwise.
+    virtual bool SaveWithoutBackup(const std::string& /*backupPath*/, const std::string& /*reason*/,
+                                   FailureKind /*kind*/) {
         return false;
     }
 };
@@ -123,12 +127,14 @@ struct SaveResult {
     std::vector<int> PartlyWrittenRecords;
     bool Restored = false;  // a write failed, and every block written before it was put back as it was
     std::string Error;      // the system's reason (strerror, locale encoding) where there is one
+    FailureKind ErrorKind = FailureKind::None;
     // Why the file that now has the connected name could not be used (Failure == ReplacedOpenFailed).
     ConnectFailure ReplacedRefusal = ConnectFailure::None;
     std::vector<int> ChangedRecords;  // what the change check found (also when declined)
     bool FileShorter = false;
     std::string BackupPath;   // "<path>.bak" when this save made the backup
     std::string BackupError;  // why the backup could not be made (the save went on, or not: Failure)
+    FailureKind BackupErrorKind = FailureKind::None;
     // "<path>.bak" when something already had that name at the first save of the connection (a file,
     // a link, a folder), which is left as it is, never followed; no backup is made then.
     std::string BackupExisting;
@@ -142,6 +148,7 @@ enum class BackupMode { Make, Skip };
 struct CloseResult {
     bool Ok = true;
     std::string Error;  // the system's reason when fclose failed
+    FailureKind ErrorKind = FailureKind::None;
 };
 
 enum class RecordReadFailure {
@@ -157,6 +164,7 @@ struct RecordReadResult {
     bool Ok = false;
     RecordReadFailure Failure = RecordReadFailure::None;
     std::string Error;  // the system's reason where there is one
+    FailureKind ErrorKind = FailureKind::None;
 };
 
 class GameConnection {
@@ -211,8 +219,11 @@ public:
     // backup that ends before the record's end is refused (TooShort): it holds no copy of the record.
     RecordReadResult ReadRecordOfBackup(std::size_t record, BlockBuffer& into) const;
 
-    // Views into one image of the file's bytes; they stay valid until the connection ends.
-    std::span<TextBlock> Blocks() { return Image.Blocks(); }
+    // Views into one image of the file's bytes; they stay valid until the connection ends. The blocks
+    // are changed through the views of the first form alone: before it first gives them, it keeps what
+    // was read as the copy of the disk that the save compares with, so that a connection whose blocks
+    // are only read never copies them.
+    std::span<TextBlock> Blocks();
     std::span<const TextBlock> Blocks() const { return Image.Blocks(); }
     // The number of loaded blocks: 156 while connected, 0 before connecting and after disconnecting, so
     // that nothing reads a block of an earlier connection.
@@ -231,6 +242,9 @@ private:
     // after a failed write, what was written put back where it can be, and the disk read back.
     // Allocates nothing.
     void WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk, SaveResult& result);
+    // The bytes over the image's range as this connection last read or wrote them: the copy of the
+    // disk once it is taken, the image itself before.
+    const std::uint8_t* LastSeen() const;
 
     std::FILE* GameFile = nullptr;
     std::string FilePath;
@@ -238,8 +252,11 @@ private:
     GameEdition CurrentEdition = GameEdition::EditionA;
     // The bytes of the file over the image's range as this connection last read or wrote them (zero
     // past the end of the file), and the file's length then: what the save compares the disk with.
-    // Only the blocks' own bytes are kept up to date.
+    // Only the blocks' own bytes are kept up to date. Taken from the image when the blocks are first
+    // handed out for changing, or read from the disk after a failed write; until then the image is
+    // the same bytes.
     std::vector<std::uint8_t> DiskCopy;
+    bool DiskCopyTaken = false;
     std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;
     std::uint64_t DiskLength = 0;

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file calls the connection makes: opening, reading and writing by position, locks, status, room,
-// sync, and the backup's copy. One implementation per platform (file_system_posix.cpp,
-// file_system_windows.cpp) beside what both share (file_system.cpp).
+// sync, and the backup's copy. One implementation per platform: file_system_posix.cpp and
+// file_system_windows.cpp.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "failure_kind.h"
 
 namespace glyphary {
 
@@ -32,6 +35,10 @@ std::FILE* OpenFileToRead(const std::string& path);
 // message in the user's language, as UTF-8.
 std::string SystemReason(int error);
 
+// The kind of `error`: of the errno value on POSIX systems, of the Windows error code that the C
+// library turned into it on Windows.
+FailureKind KindOfError(int error);
+
 struct StreamCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -42,6 +49,7 @@ struct UpdateStream {
     Stream File;
     bool Busy = false;  // another program has the file open in a way that keeps writers out
     std::string Error;  // the system's reason when File is null
+    FailureKind Kind = FailureKind::None;
 };
 
 // Opens an existing file for reading and writing, neither created nor truncated, and not inherited by
@@ -71,18 +79,56 @@ struct Transfer {
     int Error = 0;          // errno of the failed call, 0 when none failed
 };
 
+// One positioned read or write call as the platform makes it: the bytes moved (0 at the end of the
+// file), or -1 with errno set.
+std::int64_t ReadOnceAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+std::int64_t WriteOnceAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+
+// The two below are written out here so that they are built into their callers: a read is then one
+// call that returns straight to the caller's loop over the blocks, which costs less than a return
+// through one more function after every system call.
+
 // One positioned read of `size` bytes at `offset`, repeated for the rest after a short read or an
 // interruption. Fewer than `size` bytes without an error means the file ended.
-Transfer ReadAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+inline Transfer ReadAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
+    Transfer done;
+    while (done.Count < size) {
+        const std::int64_t got =
+            ReadOnceAt(descriptor, buffer + done.Count, size - done.Count, offset + done.Count);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            done.Error = errno;
+            return done;
+        }
+        if (got == 0) {
+            return done;
+        }
+        done.Count += static_cast<std::size_t>(got);
+    }
+    return done;
+}
 
 // One positioned write of `size` bytes at `offset`, repeated for the rest after a short write or an
 // interruption. Gives 0 when every byte went out, else the reason.
-int WriteAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
-
-// One positioned read or write call as the platform makes it, which the two above repeat: the bytes
-// moved (0 at the end of the file), or -1 with errno set.
-std::int64_t ReadOnceAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
-std::int64_t WriteOnceAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+inline int WriteAt(int descriptor, const std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
+    std::size_t written = 0;
+    while (written < size) {
+        const std::int64_t put = WriteOnceAt(descriptor, buffer + written, size - written, offset + written);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (put == 0) {
+            return EIO;  // a regular file that takes nothing and says nothing
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
 
 // Has the system put the file's bytes on disk; 0 or the reason.
 int SyncToDisk(int descriptor);

@@ -212,12 +212,40 @@ std::string SystemReason(int error) {
     return std::strerror(error);
 }
 
+FailureKind KindOfError(int error) {
+    switch (error) {
+        case 0:
+            return FailureKind::None;
+        case ENOENT:
+            return FailureKind::NoSuchFile;
+        case EACCES:
+            return FailureKind::AccessDenied;
+        case EROFS:
+            return FailureKind::ReadOnlyFileSystem;
+        case ENOSPC:
+            return FailureKind::NoSpace;
+        case EFBIG:
+            return FailureKind::FileTooLarge;
+        case EBUSY:
+        case ETXTBSY:  // an executable that is running
+            return FailureKind::Busy;
+        case EIO:
+            return FailureKind::InputOutput;
+        case ENOMEM:
+            return FailureKind::OutOfMemory;
+        default:
+            return FailureKind::Other;
+    }
+}
+
 UpdateStream OpenForUpdate(const std::string& path) {
     UpdateStream opened;
     // "e": close-on-exec, so that a program started from here inherits neither the file nor its lock.
     opened.File.reset(std::fopen(path.c_str(), "rb+e"));
     if (!opened.File) {
-        opened.Error = SystemReason(errno);
+        const int error = errno;
+        opened.Error = SystemReason(error);
+        opened.Kind = KindOfError(error);
     }
     return opened;
 }

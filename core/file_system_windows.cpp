@@ -87,6 +87,41 @@ FileStatus StatusFrom(const struct _stat64& status) {
     return facts;
 }
 
+FailureKind KindOfCode(DWORD code) {
+    switch (code) {
+        case ERROR_SUCCESS:
+            return FailureKind::None;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+            return FailureKind::NoSuchFile;
+        case ERROR_ACCESS_DENIED:
+            return FailureKind::AccessDenied;
+        case ERROR_WRITE_PROTECT:
+            return FailureKind::ReadOnlyFileSystem;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return FailureKind::NoSpace;
+        case ERROR_FILE_TOO_LARGE:
+            return FailureKind::FileTooLarge;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_BUSY:
+            return FailureKind::Busy;
+        case ERROR_GEN_FAILURE:
+        case ERROR_IO_DEVICE:
+        case ERROR_CRC:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+            return FailureKind::InputOutput;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return FailureKind::OutOfMemory;
+        default:
+            return FailureKind::Other;
+    }
+}
+
 DWORD WindowsCodeOf(int error) {
     for (const auto& [errnoValue, code] : WindowsCodes) {
         if (errnoValue == error) {
@@ -118,6 +153,17 @@ std::string SystemReason(int error) {
     return std::strerror(error);
 }
 
+FailureKind KindOfError(int error) {
+    if (const DWORD code = WindowsCodeOf(error); code != ERROR_SUCCESS) {
+        return KindOfCode(code);
+    }
+    if (error == 0) {
+        return FailureKind::None;
+    }
+    // The C library's own failures that no Windows error code stands behind.
+    return error == EFBIG ? FailureKind::FileTooLarge : FailureKind::Other;
+}
+
 UpdateStream OpenForUpdate(const std::string& path) {
     UpdateStream opened;
     // The wide-character open takes any name (the narrow one goes through the ANSI code page), and
@@ -130,12 +176,15 @@ UpdateStream OpenForUpdate(const std::string& path) {
         // right gives ERROR_ACCESS_DENIED instead.
         opened.Busy = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
         opened.Error = WindowsReason(code, opened.Busy ? EBUSY : EACCES);
+        opened.Kind = KindOfCode(code);
         return opened;
     }
     const int handleDescriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDWR | _O_BINARY);
     if (handleDescriptor < 0) {
+        const int error = errno;
         CloseHandle(handle);
-        opened.Error = SystemReason(errno);
+        opened.Error = SystemReason(error);
+        opened.Kind = KindOfError(error);
         return opened;
     }
     opened.File.reset(_fdopen(handleDescriptor, "rb+"));
@@ -143,6 +192,7 @@ UpdateStream OpenForUpdate(const std::string& path) {
         const int error = errno;
         _close(handleDescriptor);
         opened.Error = SystemReason(error);
+        opened.Kind = KindOfError(error);
     }
     return opened;
 }

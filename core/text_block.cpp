@@ -70,6 +70,10 @@ BlockBuffer TextBlockOf(std::span<const std::uint8_t> bytes, std::uint32_t fileO
 
 void BlockImage::LayOut(GameEdition edition) {
     Laid = false;
+    if (ViewsOf == edition) {
+        Laid = true;  // the views of this edition still point into the same storage
+        return;
+    }
     std::uint32_t start = UINT32_MAX;
     std::uint32_t end = 0;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
@@ -77,6 +81,7 @@ void BlockImage::LayOut(GameEdition edition) {
         start = std::min(start, offset);
         end = std::max(end, offset + BlockTable[row].Size);
     }
+    ViewsOf.reset();
     Image.resize(end - start);
     ImageStart = start;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
@@ -85,12 +90,12 @@ void BlockImage::LayOut(GameEdition edition) {
         view.FileOffset = BlockOffset(row, edition);
         view.Data = view.Size > 0 ? Image.data() + (view.FileOffset - start) : nullptr;
     }
+    ViewsOf = edition;
     Laid = true;
 }
 
 void BlockImage::Clear() {
     Laid = false;
-    Views = {};
 }
 
 }  // namespace glyphary

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,11 +57,11 @@ public:
     BlockImage& operator=(BlockImage&&) = delete;
     ~BlockImage() = default;
 
-    // Lays the blocks of `edition` out over the image, reusing the storage of an earlier layout: the
-    // bytes are whatever the storage held (zero when new) until the caller fills them. Throws
-    // std::bad_alloc, leaving no block.
+    // Lays the blocks of `edition` out over the image, reusing the storage and the views of an earlier
+    // layout: the bytes are whatever the storage held (zero when new) until the caller fills them.
+    // Throws std::bad_alloc, leaving no block.
     void LayOut(GameEdition edition);
-    // Leaves no block; the storage is kept for the next layout.
+    // Leaves no block; the storage and the views are kept for the next layout.
     void Clear();
 
     std::span<TextBlock> Blocks() { return {Views.data(), Laid ? Views.size() : 0}; }
@@ -74,6 +75,7 @@ private:
     std::vector<std::uint8_t> Image;
     std::uint32_t ImageStart = 0;
     std::array<TextBlock, BlockRowCount> Views{};
+    std::optional<GameEdition> ViewsOf;  // the edition the views were laid out for, over this storage
     bool Laid = false;
 };
 

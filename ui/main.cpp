@@ -2,6 +2,8 @@
 // Unit Main: builds the main window and binds its events to the connection, the notation and the layouts.
 #include "main.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -253,7 +255,7 @@ void TForm1::ConnectToChosenFile() {
     for (int record = 0; record < Connection.BlockCount(); ++record) {
         ListBox1->AddItem(Connection.BlockLabel(static_cast<std::size_t>(record)));
     }
-    Marks->Connected(Connection.Blocks());
+    Marks->Connected(std::as_const(Connection).Blocks());
     Log->AddLine(RecordsReadLine(Connection.BlockCount()));
     for (const std::string& line : ConnectWarningLines(result)) {
         Log->AddLine(line);
@@ -268,7 +270,7 @@ void TForm1::ConnectToChosenFile() {
 
 void TForm1::DisconnectFromGameFile() {
     Log->AddLine(LineDisconnecting);
-    for (const std::string& line : Marks->Disconnecting(Connection.Blocks())) {
+    for (const std::string& line : Marks->Disconnecting(std::as_const(Connection).Blocks())) {
         if (!WindowClosing) {
             Log->AddLine(line);
         }
@@ -288,7 +290,7 @@ void TForm1::ListBox1Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    ShowBlock(Connection.Blocks()[static_cast<std::size_t>(record)]);
+    ShowBlock(std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)]);
 }
 
 void TForm1::ShowBlock(const TextBlock& block) {
@@ -320,7 +322,7 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
         Log->AddLine(line);
     }
     StoreBlockText(text, Connection.Blocks()[row]);
-    Marks->Stored(Connection.Blocks(), record);
+    Marks->Stored(std::as_const(Connection).Blocks(), record);
     ListBox1->setFocus();
     // After the last record the selection stays, and the record is shown from its new bytes.
     if (record + 1 < ListBox1->count()) {
@@ -336,7 +338,7 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
     Log->AddLine(LineSaving);
     WindowSaveQuestions questions(UserPrompts, Connection.Path());
     const SaveResult saved = Connection.SaveAllBlocks(questions);
-    Marks->Saved(Connection.Blocks(), saved);
+    Marks->Saved(std::as_const(Connection).Blocks(), saved);
     for (const std::string& line : SaveLines(saved, Connection.BlockCount())) {
         Log->AddLine(line);
     }
@@ -371,7 +373,7 @@ void TForm1::CountBlockLength() {
     Resource1Size->SetCaption(std::to_string(length));
     bool tooLong = false;
     if (record >= 0) {
-        tooLong = length > Connection.Blocks()[static_cast<std::size_t>(record)].Size - 1;
+        tooLong = length > std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)].Size - 1;
     }
     Resource1Size->SetFontColor(tooLong ? TColor::clRed : TColor::clBlack);
 }

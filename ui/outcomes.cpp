@@ -109,8 +109,13 @@ QString TextOfCore(const std::string& systemText) {
 #endif
 }
 
-std::string Reason(const std::string& systemText) {
+// A path or a system's text in the log's code page.
+std::string LogText(const std::string& systemText) {
     return QStringToCp1251(TextOfCore(systemText));
+}
+
+std::string Reason(FailureKind kind, const std::string& systemText) {
+    return QStringToCp1251(ReasonText(kind, systemText));
 }
 
 // "№3-5, №9": ascending record numbers as runs.
@@ -147,9 +152,9 @@ std::string ChangesMade(const std::vector<int>& changedRecords, bool fileShorter
 const RefusalWords WindowRefusals = {LineNotRegularFile, LineLocked, LineCompressed, LineOutOfMemory, {}};
 
 // Why a file could not be connected to (or written into in place of the connected one).
-std::string RefusalReason(ConnectFailure failure, const std::string& systemText) {
+std::string RefusalReason(ConnectFailure failure, FailureKind kind, const std::string& systemText) {
     const std::optional<std::string_view> word = RefusalWord(failure, WindowRefusals);
-    return word.has_value() ? std::string(*word) : Reason(systemText);
+    return word.has_value() ? std::string(*word) : Reason(kind, systemText);
 }
 
 // The one log line that says why a save wrote nothing or stopped.
@@ -160,7 +165,7 @@ std::string SaveFailureLine(const SaveResult& saved, int blockCount) {
         case SaveFailure::ReplacedDeclined:
             return LineReplacedDeclined;
         case SaveFailure::ReplacedOpenFailed: {
-            std::string reason = RefusalReason(saved.ReplacedRefusal, saved.Error);
+            std::string reason = RefusalReason(saved.ReplacedRefusal, saved.ErrorKind, saved.Error);
             if (!reason.empty() && reason.back() == '.') {
                 reason.pop_back();
             }
@@ -170,18 +175,18 @@ std::string SaveFailureLine(const SaveResult& saved, int blockCount) {
             return LineChangedDeclined + ChangesMade(saved.ChangedRecords, saved.FileShorter) +
                    LineNothingWritten;
         case SaveFailure::Check:
-            return LineCheckFailed + Reason(saved.Error) + LineNothingWritten;
+            return LineCheckFailed + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::Preflight:
-            return LinePreflightFailed + Reason(saved.Error) + LineNothingWritten;
+            return LinePreflightFailed + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::BackupNoRoom:
-            return LineBackupNoRoom + Reason(saved.Error) + LineNothingWritten;
+            return LineBackupNoRoom + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::BackupDeclined:
-            return LineBackupDeclined + Reason(saved.Error) + LineNothingWritten;
+            return LineBackupDeclined + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::OutOfMemory:
             return LineSaveOutOfMemory;
         case SaveFailure::Write: {
-            std::string line =
-                LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " + Reason(saved.Error);
+            std::string line = LineSaveRecordFailed + std::to_string(saved.FailedRecord) + ": " +
+                               Reason(saved.ErrorKind, saved.Error);
             if (saved.Restored) {
                 return line + LineRestored;
             }
@@ -212,18 +217,43 @@ std::string SaveFailureLine(const SaveResult& saved, int blockCount) {
             return line + ".";
         }
         case SaveFailure::Sync:
-            return LineSyncFailed + Reason(saved.Error) + LineSyncWritten;
+            return LineSyncFailed + Reason(saved.ErrorKind, saved.Error) + LineSyncWritten;
         case SaveFailure::None:
         case SaveFailure::NotConnected:
             break;
     }
-    return LineSaveFailed + Reason(saved.Error);
+    return LineSaveFailed + Reason(saved.ErrorKind, saved.Error);
 }
 
 }  // namespace
 
+QString ReasonText(FailureKind kind, const std::string& systemText) {
+    switch (kind) {
+        case FailureKind::NoSuchFile:
+            return QStringLiteral("нет такого файла или папки");
+        case FailureKind::AccessDenied:
+            return QStringLiteral("доступ запрещён");
+        case FailureKind::ReadOnlyFileSystem:
+            return QStringLiteral("файловая система доступна только для чтения");
+        case FailureKind::NoSpace:
+            return QStringLiteral("на диске нет места");
+        case FailureKind::FileTooLarge:
+            return QStringLiteral("файл слишком велик");
+        case FailureKind::Busy:
+            return QStringLiteral("файл занят");
+        case FailureKind::InputOutput:
+            return QStringLiteral("ошибка ввода-вывода");
+        case FailureKind::OutOfMemory:
+            return QStringLiteral("недостаточно памяти");
+        case FailureKind::None:
+        case FailureKind::Other:
+            break;
+    }
+    return TextOfCore(systemText);
+}
+
 std::string OpenFailedLine(const ConnectResult& result) {
-    return LineOpenFailed + RefusalReason(result.Failure, result.Error);
+    return LineOpenFailed + RefusalReason(result.Failure, result.ErrorKind, result.Error);
 }
 
 std::string RecordsReadLine(int count) {
@@ -233,7 +263,7 @@ std::string RecordsReadLine(int count) {
 std::vector<std::string> ConnectWarningLines(const ConnectResult& result) {
     std::vector<std::string> lines;
     if (!result.ReadError.empty()) {
-        lines.push_back(LineReadFailed + Reason(result.ReadError));
+        lines.push_back(LineReadFailed + Reason(result.ReadErrorKind, result.ReadError));
     }
     if (!result.UnreadRecords.empty()) {
         lines.push_back(LineNotRead + RecordRuns(result.UnreadRecords) + LineNotReadKept);
@@ -255,21 +285,22 @@ std::vector<std::string> CloseLines(const CloseResult& closed) {
     if (closed.Ok) {
         return {};
     }
-    return {LineCloseFailed + Reason(closed.Error)};
+    return {LineCloseFailed + Reason(closed.ErrorKind, closed.Error)};
 }
 
 std::vector<std::string> SaveLines(const SaveResult& saved, int blockCount) {
     std::vector<std::string> lines;
     if (!saved.BackupPath.empty()) {
-        lines.push_back(LineBackupMade + Reason(saved.BackupPath));
+        lines.push_back(LineBackupMade + LogText(saved.BackupPath));
     }
     if (!saved.BackupExisting.empty()) {
-        lines.push_back(LineBackupExisting + Reason(saved.BackupExisting) + LineBackupNotNew);
+        lines.push_back(LineBackupExisting + LogText(saved.BackupExisting) + LineBackupNotNew);
     }
     const bool wentOn =
         saved.Failure != SaveFailure::BackupNoRoom && saved.Failure != SaveFailure::BackupDeclined;
     if (!saved.BackupError.empty() && wentOn) {
-        lines.push_back(LineBackupFailed + Reason(saved.BackupError) + LineBackupGoesOn);
+        lines.push_back(LineBackupFailed + Reason(saved.BackupErrorKind, saved.BackupError) +
+                        LineBackupGoesOn);
     }
     if (!saved.UnreadRecords.empty() &&
         (saved.Ok || saved.Failure == SaveFailure::Write || saved.Failure == SaveFailure::Sync)) {
@@ -297,8 +328,10 @@ bool WindowSaveQuestions::OverwriteChangedFile(const std::vector<int>& changedRe
     return Asker.AskYesNo(Caption(), QuestionChanged.arg(Path, changes.join(QStringLiteral(", "))));
 }
 
-bool WindowSaveQuestions::SaveWithoutBackup(const std::string& backupPath, const std::string& reason) {
-    return Asker.AskYesNo(Caption(), QuestionWithoutBackup.arg(PathOfCore(backupPath), TextOfCore(reason)));
+bool WindowSaveQuestions::SaveWithoutBackup(const std::string& backupPath, const std::string& reason,
+                                            FailureKind kind) {
+    return Asker.AskYesNo(Caption(),
+                          QuestionWithoutBackup.arg(PathOfCore(backupPath), ReasonText(kind, reason)));
 }
 
 QString WindowSaveQuestions::Caption() {
@@ -327,7 +360,11 @@ std::string RecordList(const std::vector<int>& records) {
 }
 
 std::string ReasonOf(const std::string& systemText) {
-    return Reason(systemText);
+    return LogText(systemText);
+}
+
+std::string ReasonOf(FailureKind kind, const std::string& systemText) {
+    return Reason(kind, systemText);
 }
 
 }  // namespace glyphary

@@ -26,6 +26,10 @@ extern const std::string LineSaved;
 std::string CorePath(const QString& path);
 QString PathOfCore(const std::string& path);
 
+// Why a file call failed, as the log and the questions give it: the failures users meet in Russian,
+// every other one in the system's own text (which comes in the form of the core's paths).
+QString ReasonText(FailureKind kind, const std::string& systemText);
+
 // "Ошибка открытия файла: " and why the connect was refused.
 std::string OpenFailedLine(const ConnectResult& result);
 // "156 записей считано."
@@ -42,8 +46,10 @@ std::vector<std::string> SaveLines(const SaveResult& saved, int blockCount);
 
 // "№3-5, №9": ascending record numbers as runs, as every line of the log names records.
 std::string RecordList(const std::vector<int>& records);
-// The system's reason from the core, in code page 1251 as the log takes it.
+// A path or a system's text from the core, in code page 1251 as the log takes it.
 std::string ReasonOf(const std::string& systemText);
+// A reason of `kind` as the log gives it (see ReasonText).
+std::string ReasonOf(FailureKind kind, const std::string& systemText);
 
 // A save's questions, put to the user through the window's prompts in question boxes under the
 // application's title.
@@ -53,7 +59,8 @@ public:
 
     bool WriteIntoReplacedFile(const std::string& path) override;
     bool OverwriteChangedFile(const std::vector<int>& changedRecords, bool fileShorter) override;
-    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override;
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason,
+                           FailureKind kind) override;
 
 private:
     static QString Caption();

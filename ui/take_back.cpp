@@ -99,7 +99,7 @@ std::string TakeBackLine(TakeBackSource source, int record, const RecordReadResu
         case RecordReadFailure::OpenFailed:
         case RecordReadFailure::ReadFailed:
         case RecordReadFailure::None:
-            why = ReasonOf(read.Error);
+            why = ReasonOf(read.ErrorKind, read.Error);
             break;
     }
     if (!why.empty() && why.back() == '.') {

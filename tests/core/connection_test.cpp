@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The connection on small synthetic executables: loading, labels, saving in place, and every refusal.
 #include "connection.h"
+#include "file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,21 @@ TEST_F(ConnectionTest, EditedBlocksChangeOnlyTheirOwnBytes) {
     EXPECT_EQ(Read(path), image);
 }
 
+// The block as on disk is what was read until a save writes the record, before the blocks are first
+// handed out for changing as after.
+TEST_F(ConnectionTest, TheBlockOnDiskIsWhatWasReadUntilASaveWritesIt) {
+    const std::string path = Write("A.EXE", GameImage(GameEdition::EditionA));
+    GameConnection connection;
+    ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
+    EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), FillOf(3)) << "before any change";
+    StoreBlockText("Mine", connection.Blocks()[3]);
+    EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), FillOf(3)) << "changed in memory only";
+    ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
+    EXPECT_EQ(connection.BlockOnDisk(3).FileOffset, BlockTable[3].OffsetA);
+    EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), BytesOf(connection.Blocks()[3])) << "saved";
+    EXPECT_TRUE(connection.BlockOnDisk(BlockRowCount).Size == 0);
+}
+
 struct ShortCase {
     const char* Name;
     std::uint32_t Length;  // of the A.EXE image
@@ -299,6 +315,7 @@ TEST_F(ConnectionTest, MissingFileIsRefusedWithTheReason) {
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
     EXPECT_EQ(result.Error, ExpectedReason(ENOENT));
+    EXPECT_EQ(result.ErrorKind, FailureKind::NoSuchFile);
     ExpectNotConnected(connection);
     EXPECT_FALSE(fs::exists(Folder.Path() / "A.EXE")) << "update mode must not create the file";
 }
@@ -310,6 +327,11 @@ TEST_F(ConnectionTest, FolderIsRefusedWithTheReason) {
     EXPECT_EQ(result.Failure, ConnectFailure::OpenFailed);
     // Windows opens no folder as a file and says access is denied.
     EXPECT_EQ(result.Error, ExpectedReason(EISDIR));
+#ifdef _WIN32
+    EXPECT_EQ(result.ErrorKind, FailureKind::AccessDenied);
+#else
+    EXPECT_EQ(result.ErrorKind, FailureKind::Other);
+#endif
     ExpectNotConnected(connection);
 }
 
@@ -417,6 +439,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.Name); });
 
 // ---- Edition by name ---------------------------------------------------------------------------
+
+// The kinds of failure that the programs may word in their users' language; on Windows through the
+// system's error codes that the C library stands for.
+TEST(KindOfErrorTest, TheFailuresUsersMeetHaveAKindOfTheirOwn) {
+    const std::array<std::pair<int, FailureKind>, 10> cases = {{
+        {0, FailureKind::None},
+        {ENOENT, FailureKind::NoSuchFile},
+        {EACCES, FailureKind::AccessDenied},
+        {EROFS, FailureKind::ReadOnlyFileSystem},
+        {ENOSPC, FailureKind::NoSpace},
+        {EFBIG, FailureKind::FileTooLarge},
+        {EBUSY, FailureKind::Busy},
+        {EIO, FailureKind::InputOutput},
+        {ENOMEM, FailureKind::OutOfMemory},
+        {EISDIR, FailureKind::Other},
+    }};
+    for (const auto& [error, kind] : cases) {
+        EXPECT_EQ(KindOfError(error), kind) << error << ": " << std::strerror(error);
+    }
+}
 
 TEST(EditionOfFileNameTest, OnlyTheBareNameAcdExeInAnyCaseIsAcd) {
     const auto cases = std::to_array<std::pair<const char*, GameEdition>>({

@@ -128,7 +128,8 @@ public:
         ShorterAsked.push_back(fileShorter);
         return ChangedAnswer;
     }
-    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason) override {
+    bool SaveWithoutBackup(const std::string& backupPath, const std::string& reason,
+                           FailureKind /*kind*/) override {
         BackupAsked.push_back(backupPath + ": " + reason);
         return BackupAnswer;
     }
@@ -584,6 +585,24 @@ TEST_F(SafeSaveTest, ChangedBlocksAreNamedAndOverwrittenOnlyOnYes) {
     Questions.ChangedAsked.clear();
     EXPECT_TRUE(Connection.SaveAllBlocks(Questions).Ok);
     EXPECT_TRUE(Questions.ChangedAsked.empty());
+}
+
+// What the save compares with is what this connection read, also when the blocks were only read so
+// far, or first handed out for changing after the other program's change.
+TEST_F(SafeSaveTest, ChangesMadeBeforeTheFirstEditAreFoundToo) {
+    Connect();
+    Patch(Path, BlockOffset(7, A), "THEIRS");
+    EXPECT_EQ(Connection.SaveAllBlocks(Questions).ChangedRecords, std::vector<int>{7})
+        << "no block changed yet";
+    Patch(Path, BlockOffset(3, A), "THEIRS");
+    const Bytes edited = Edit(1, "MINE", Image);
+    const SaveResult declined = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(declined.Failure, SaveFailure::ChangedDeclined);
+    EXPECT_EQ(declined.ChangedRecords, (std::vector<int>{3, 7}));
+
+    Questions.ChangedAnswer = true;
+    ASSERT_TRUE(Connection.SaveAllBlocks(Questions).Ok);
+    EXPECT_EQ(ReadFile(Path), edited);
 }
 
 TEST_F(SafeSaveTest, AFileCutShortIsAskedAboutAndWrittenWholeOnYes) {

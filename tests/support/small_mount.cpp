@@ -20,6 +20,14 @@ SmallMount::SmallMount(std::string folder) : Folder(std::move(folder)) {
 #endif
 }
 
+bool SmallMount::MakeReadOnly() {
+#ifdef __linux__
+    return Mounted && mount(nullptr, Folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+    return false;
+#endif
+}
+
 SmallMount::~SmallMount() {
 #ifdef __linux__
     if (Mounted) {

@@ -16,6 +16,8 @@ public:
     SmallMount& operator=(const SmallMount&) = delete;
 
     bool Holds() const { return Mounted; }
+    // Mounts it again read-only, with what it holds; false when that cannot be done.
+    bool MakeReadOnly();
 
 private:
     std::string Folder;

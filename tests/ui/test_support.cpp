@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <QDir>
@@ -77,7 +78,27 @@ QString BackupMade(const QString& path) {
 }  // namespace line
 
 QString SystemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+        case ENOENT:
+            return QStringLiteral("нет такого файла или папки");
+        case EACCES:
+            return QStringLiteral("доступ запрещён");
+        case EROFS:
+            return QStringLiteral("файловая система доступна только для чтения");
+        case ENOSPC:
+            return QStringLiteral("на диске нет места");
+        case EFBIG:
+            return QStringLiteral("файл слишком велик");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("файл занят");
+        case EIO:
+            return QStringLiteral("ошибка ввода-вывода");
+        case ENOMEM:
+            return QStringLiteral("недостаточно памяти");
+        default:
+            return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 QStringList ConnectLines(int shortRecords) {

@@ -104,7 +104,8 @@ QString BackupMade(const QString& path);
 inline const QString ConnectCaption = QStringLiteral("Подключиться к EXE-файлу");
 inline const QString DisconnectCaption = QStringLiteral("Отключиться от EXE-файла");
 
-// The system's reason for `error`, decoded as the window decodes it.
+// The reason the window gives for `error`: the failures users meet in Russian, every other one in
+// the system's text, decoded as the window decodes it.
 QString SystemReason(int error);
 
 // The lines of a successful connect, with the line about records past the end when there are some.
