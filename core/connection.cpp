@@ -525,16 +525,7 @@ RecordReadResult GameConnection::ReadRecordOnDisk(std::size_t record, BlockBuffe
         result.Failure = RecordReadFailure::NotConnected;
         return result;
     }
-    const TextBlock& block = Image.Blocks()[record];
-    BlockBuffer read(block.Size, block.FileOffset);
-    const Transfer done = ReadAt(DescriptorOf(GameFile), read.Data, read.Size, read.FileOffset);
-    if (done.Error != 0) {
-        result.Failure = RecordReadFailure::ReadFailed;
-        Describe(done.Error, result.Error, result.ErrorKind);
-        return result;
-    }
-    into = std::move(read);
-    result.Ok = true;
+    ReadRecordAt(DescriptorOf(GameFile), record, /*wholeOnly=*/false, into, result);
     return result;
 }
 
@@ -552,30 +543,35 @@ RecordReadResult GameConnection::ReadRecordOfBackup(std::size_t record, BlockBuf
     }
     const int descriptor = DescriptorOf(backup.get());
     FileStatus status{};
-    if (StatusOf(descriptor, status) != 0) {
+    if (const int error = StatusOf(descriptor, status); error != 0) {
         result.Failure = RecordReadFailure::OpenFailed;
-        Describe(errno, result.Error, result.ErrorKind);
+        Describe(error, result.Error, result.ErrorKind);
         return result;
     }
     if (!status.Regular) {
         result.Failure = RecordReadFailure::NotRegularFile;
         return result;
     }
+    ReadRecordAt(descriptor, record, /*wholeOnly=*/true, into, result);
+    return result;
+}
+
+void GameConnection::ReadRecordAt(int descriptor, std::size_t record, bool wholeOnly, BlockBuffer& into,
+                                  RecordReadResult& result) const {
     const TextBlock& block = Image.Blocks()[record];
     BlockBuffer read(block.Size, block.FileOffset);
     const Transfer done = ReadAt(descriptor, read.Data, read.Size, read.FileOffset);
     if (done.Error != 0) {
         result.Failure = RecordReadFailure::ReadFailed;
         Describe(done.Error, result.Error, result.ErrorKind);
-        return result;
+        return;
     }
-    if (done.Count < read.Size) {
+    if (wholeOnly && done.Count < read.Size) {
         result.Failure = RecordReadFailure::TooShort;
-        return result;
+        return;
     }
     into = std::move(read);
     result.Ok = true;
-    return result;
 }
 
 BlockBuffer GameConnection::BlockOnDisk(std::size_t record) const {

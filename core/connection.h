@@ -242,6 +242,10 @@ private:
     // after a failed write, what was written put back where it can be, and the disk read back.
     // Allocates nothing.
     void WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk, SaveResult& result);
+    // `record`'s block read from `descriptor` at its offset into a block of its own, the outcome into
+    // `result`. Bytes past the end of the file are zero, unless `wholeOnly` refuses a short read.
+    void ReadRecordAt(int descriptor, std::size_t record, bool wholeOnly, BlockBuffer& into,
+                      RecordReadResult& result) const;
     // The bytes over the image's range as this connection last read or wrote them: the copy of the
     // disk once it is taken, the image itself before.
     const std::uint8_t* LastSeen() const;
