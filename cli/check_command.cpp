@@ -7,20 +7,31 @@
 namespace glyphary {
 
 int RunCheck(const CheckOptions& options, std::ostream& err) {
+    if (SwappedArguments("check", options.Exe, options.Po, err)) {
+        return ExitError;
+    }
     Executable exe;
     if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
         return ExitError;
     }
+    Executable original;
+    bool knownOriginal = false;
+    if (!OpenOriginal(original, options.Original, exe, err, knownOriginal)) {
+        return ExitError;
+    }
     int status = ExitOk;
-    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err, status);
+    std::string failure;
+    const std::optional<ImportPlan> plan =
+        ReadAndPlan(options.Po, exe, knownOriginal ? &original : nullptr, options.Layout, err, status, failure);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
-            err << "glyphary-cli: " << ShownName(options.Po) << " does not parse\n";
+            err << "glyphary-cli: " << failure << "; an import would write nothing\n";
         }
         return status;
     }
-    PrintFindings(options.Po, exe.Path(), *plan, options.Strict, err);
-    const std::size_t failures = options.Strict ? plan->Findings.size() : plan->Errors();
+    const AdviceNames names{exe.Path(), exe.Edition(), knownOriginal ? original.Path() : ""};
+    PrintFindings(options.Po, names, *plan, options.Strict, err);
+    const std::size_t failures = plan->Errors() + (options.Strict ? plan->Warnings() : 0);
     err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", " << Count(plan->Warnings(), "warning");
     if (options.Strict && plan->Warnings() > 0) {
         err << " (warnings fail with --strict)";
@@ -28,7 +39,8 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
     if (failures > 0) {
         err << "; an import would write nothing\n";
     } else {
-        err << "; " << Count(plan->Changes.size(), "record") << " would change\n" << LeftOut(*plan);
+        err << "; " << Count(plan->Changes.size(), "record") << " would change\n"
+            << LeftOut(*plan) << WithoutEntry(options.Po, *plan);
     }
     return failures > 0 ? ExitChecksFailed : ExitOk;
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "commands.h"
 #include "po_file.h"
+#include "file_system.h"
 
 namespace glyphary {
 
@@ -18,16 +20,88 @@ std::string Hex(std::uint32_t value) {
     return buffer.data();
 }
 
+namespace {
+
+std::string LowerBareName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return name;
+}
+
+}  // namespace
+
+GameEdition EditionOfName(const std::string& path) {
+    std::string name = LowerBareName(path);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) {
+        name.resize(name.size() - 4);
+    }
+    return EditionOfFileName(name);
+}
+
+bool NameSaysEdition(const std::string& path) {
+    const std::string name = LowerBareName(path);
+    return name == "a.exe" || name == "acd.exe";
+}
+
 bool OpenExecutable(Executable& exe, const std::string& path, std::optional<GameEdition> edition,
                     std::ostream& err, bool forWriting) {
-    const OpenOutcome opened = forWriting ? exe.Open(path, edition) : exe.OpenToRead(path, edition);
+    const GameEdition chosen = edition.value_or(EditionOfName(path));
+    const OpenOutcome opened = forWriting ? exe.Open(path, chosen) : exe.OpenToRead(path, chosen);
     for (const std::string& warning : opened.Warnings) {
         err << "glyphary-cli: warning: " << warning << '\n';
     }
     if (!opened.Ok) {
-        err << "glyphary-cli: " << opened.Error << '\n';
+        err << "glyphary-cli: " << opened.Error;
+        if (opened.Locked) {
+            err << "; nothing written (if the Glyphary window has the file open, disconnect it there, then "
+                   "run the command again)";
+        }
+        err << '\n';
     }
     return opened.Ok;
+}
+
+bool SwappedArguments(const std::string& command, const std::string& exe, const std::string& po,
+                      std::ostream& err) {
+    const auto poName = [](const std::string& path) {
+        const std::string name = LowerBareName(path);
+        return (name.size() > 3 && name.compare(name.size() - 3, 3, ".po") == 0) ||
+               (name.size() > 4 && name.compare(name.size() - 4, 4, ".pot") == 0);
+    };
+    if (!poName(exe) || poName(po)) {
+        return false;
+    }
+    err << "glyphary-cli: " << exe << " is a PO file, given where the executable goes; the executable comes "
+        << "first: glyphary-cli " << command << " " << po << " " << exe << '\n';
+    return true;
+}
+
+bool OpenOriginal(Executable& original, const std::optional<std::string>& given, const Executable& exe,
+                  std::ostream& err, bool& known) {
+    known = false;
+    if (given.has_value()) {
+        known = OpenExecutable(original, *given, exe.Edition(), err);
+        return known;
+    }
+    // The backup that the first write made is the original, when it is whole: a backup cut short, or
+    // anything else under its name, is no original, and nothing is said of it.
+    const std::string backup = exe.Path() + ".bak";
+    FileStatus status;
+    if (StatusOfPath(backup, status) != 0 || !status.Regular) {
+        return true;
+    }
+    std::uint64_t end = 0;
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        end = std::max<std::uint64_t>(end, std::uint64_t{BlockOffset(row, exe.Edition())} + BlockTable[row].Size);
+    }
+    if (status.Length < end) {
+        return true;
+    }
+    std::ostringstream quiet;
+    known = OpenExecutable(original, backup, exe.Edition(), quiet);
+    return true;
 }
 
 std::string Count(std::size_t n, const std::string& word, const std::string& words) {
@@ -43,34 +117,65 @@ std::string ShownName(const std::string& poPath) {
 }
 
 std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe,
-                                      std::optional<LayoutChoice> layout, std::ostream& err, int& status) {
+                                      const Executable* original, std::optional<LayoutChoice> layout,
+                                      std::ostream& err, int& status, std::string& failure) {
     const PoReadResult read = ReadPoFile(poPath);
     if (!read.Ok) {
         for (const std::string& message : read.Errors) {
             err << (read.Unreadable ? "glyphary-cli: " : "") << message << '\n';
         }
         status = read.Unreadable ? ExitError : ExitChecksFailed;
+        failure = read.ParseError ? ShownName(poPath) + " does not parse"
+                                  : Count(read.Errors.size(), "error") + " in " + ShownName(poPath);
         return std::nullopt;
     }
     PlanContext context;
     context.Layout = layout;
     context.Edition = exe.Edition();
     context.Executable = exe.Path();
+    if (original != nullptr) {
+        context.Original = original->Blocks();
+        context.OriginalName = original->Path();
+    }
     return PlanImport(read.Catalog, exe.Blocks(), context);
 }
 
 namespace {
 
-// A finding as the command line says it: an entry or a file made from another export ends in how to
-// carry the translation over to a fresh one, and a header that contradicts the options (or what the
-// file's name selects) ends in the options that resolve it.
-std::string CommandLineText(const Finding& finding, const std::string& executable) {
-    const std::string freshExport = "export " + executable + " afresh and msgmerge the translation into it";
+// How to carry a translation over to the executable's own texts: a fresh export of its original (or of
+// itself when none is known) with the translation merged into it.
+std::string FreshExport(const std::string& poPath, const AdviceNames& names) {
+    const std::string& from = names.Original.empty() ? names.Executable : names.Original;
+    std::string command = "glyphary-cli export " + from;
+    if (EditionOfName(from) != names.Edition) {
+        command += names.Edition == GameEdition::EditionAcd ? " --edition acd" : " --edition a";
+    }
+    return command + " -o fresh.po, then msgmerge -o merged.po " + ShownName(poPath) + " fresh.po";
+}
+
+std::string ForeignAdvice(const std::string& poPath, const AdviceNames& names) {
+    if (!names.Original.empty()) {
+        return "the file was made for another executable (or the msgid was edited); carry the translation "
+               "over: " +
+               FreshExport(poPath, names);
+    }
+    return "if " + names.Executable +
+           " holds a translation already, give the executable as it was before with --original (for "
+           "example --original A-orig.EXE); if the file was made for another executable, carry the "
+           "translation over: " +
+           FreshExport(poPath, names);
+}
+
+// A finding as the command line says it: an entry or a file made for another executable ends in how
+// to carry the translation over, and a header that contradicts the options (or what the file's name
+// selects) ends in the options that resolve it.
+std::string CommandLineText(const std::string& poPath, const Finding& finding, const AdviceNames& names) {
     switch (finding.Foreign) {
         case ForeignEntry::Reference:
-            return finding.Text + "; export afresh and msgmerge the translation into it";
+            return finding.Text + "; carry the translation over: " + FreshExport(poPath, names);
         case ForeignEntry::Msgid:
-            return finding.Text + "; " + freshExport;
+        case ForeignEntry::StaleFile:
+            return finding.Text + "; " + ForeignAdvice(poPath, names);
         case ForeignEntry::None:
             break;
     }
@@ -79,9 +184,13 @@ std::string CommandLineText(const Finding& finding, const std::string& executabl
     }
     const HeaderConflict& conflict = *finding.Conflict;
     if (conflict.On == HeaderConflict::Field::Edition) {
+        // The name says which edition the file is read as; only another name may be another edition.
+        if (finding.Level == Severity::Note || NameSaysEdition(names.Executable)) {
+            return finding.Text;
+        }
         const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
-        return finding.Text + "; " + freshExport + ", or give --edition " + (acd ? "a" : "acd") +
-               " if it is that edition";
+        return finding.Text + "; if " + names.Executable + " is " + (acd ? "A.EXE" : "ACD.EXE") +
+               ", give --edition " + (acd ? "a" : "acd");
     }
     return std::string("the translations were written in the ") + LayoutName(conflict.Written) +
            " layout (X-Glyphary-Layout: " + conflict.Recorded + "), but --layout " +
@@ -91,8 +200,8 @@ std::string CommandLineText(const Finding& finding, const std::string& executabl
 
 }  // namespace
 
-void PrintFindings(const std::string& poPath, const std::string& executable, const ImportPlan& plan,
-                   bool strict, std::ostream& err) {
+void PrintFindings(const std::string& poPath, const AdviceNames& names, const ImportPlan& plan, bool strict,
+                   std::ostream& err) {
     std::size_t shown = 0;
     for (const Finding& finding : plan.Findings) {
         if (shown++ == ShownFindings) {
@@ -101,12 +210,31 @@ void PrintFindings(const std::string& poPath, const std::string& executable, con
             break;
         }
         Finding line = finding;
-        line.Text = CommandLineText(finding, executable);
-        if (strict) {
+        line.Text = CommandLineText(poPath, finding, names);
+        if (strict && line.Level == Severity::Warning) {
             line.Level = Severity::Error;
         }
         err << FormatFinding(ShownName(poPath), line) << '\n';
     }
+}
+
+std::string WithoutEntry(const std::string& poPath, const ImportPlan& plan) {
+    const std::vector<int>& missing = plan.WithoutEntry;
+    if (missing.empty()) {
+        return {};
+    }
+    const auto named = static_cast<int>(BlockRowCount - missing.size());
+    // A file cut short names every record up to one and none after it.
+    const bool cut = named >= 2 && missing.front() == named && missing.back() == static_cast<int>(BlockRowCount) - 1;
+    if (!cut && static_cast<std::size_t>(named) * 2 <= BlockRowCount) {
+        return {};
+    }
+    std::string line = "glyphary-cli: " + ShownName(poPath) + " has no entry for record" +
+                       (missing.size() == 1 ? " " : "s ") + RecordRanges(missing);
+    if (cut) {
+        line += " (the file stops after record " + std::to_string(named - 1) + ")";
+    }
+    return line + "\n";
 }
 
 std::string LeftOut(const ImportPlan& plan) {

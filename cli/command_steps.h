@@ -19,9 +19,27 @@ namespace glyphary {
 // "0x3D2E6": a block's offset as list shows it and an export's reference gives it.
 std::string Hex(std::uint32_t value);
 
+// The edition of an executable by its name as the command line reads it: as the window does, and a
+// backup "ACD.EXE.bak" by the name it was made from.
+GameEdition EditionOfName(const std::string& path);
+
+// Whether the bare name of `path` is A.EXE or ACD.EXE, in any letter case: a name that says the edition.
+bool NameSaysEdition(const std::string& path);
+
 // Opens the executable, to read or for writing, saying every warning and the error.
 bool OpenExecutable(Executable& exe, const std::string& path, std::optional<GameEdition> edition,
                     std::ostream& err, bool forWriting = false);
+
+// Whether `exe` is a PO file's name and `po` none: the arguments were given the wrong way round, which
+// is said with the command as it was meant.
+bool SwappedArguments(const std::string& command, const std::string& exe, const std::string& po,
+                      std::ostream& err);
+
+// The executable as it was before any translation, opened to read at `exe`'s edition: `given`, else
+// "<EXE>.bak" when it exists and holds every block whole. False (the error said) only when `given`
+// cannot be read; `known` tells whether there is an original.
+bool OpenOriginal(Executable& original, const std::optional<std::string>& given, const Executable& exe,
+                  std::ostream& err, bool& known);
 
 // "1 record", "2 records"; "1 fuzzy entry", "2 fuzzy entries".
 std::string Count(std::size_t n, const std::string& word, const std::string& words);
@@ -30,16 +48,29 @@ std::string Count(std::size_t n, const std::string& word);
 // The PO file as messages name it: "<stdin>" for "-".
 std::string ShownName(const std::string& poPath);
 
-// Reads the PO file once and plans the import; prints the library's messages when it does not parse.
-// `status` is the exit status when there is no plan: a file that does not parse fails the checks, one
-// that cannot be read at all is a file error.
+// Reads the PO file once and plans the import against `exe` and, when known, its `original`; prints
+// the library's messages when it does not parse. `status` is the exit status when there is no plan: a
+// file that does not parse fails the checks, one that cannot be read at all is a file error; `failure`
+// is then what the summary says of the file.
 std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe,
-                                      std::optional<LayoutChoice> layout, std::ostream& err, int& status);
+                                      const Executable* original, std::optional<LayoutChoice> layout,
+                                      std::ostream& err, int& status, std::string& failure);
+
+// What the advice of the findings names: the executable the plan was made against, and its original
+// when one was known.
+struct AdviceNames {
+    std::string Executable;
+    GameEdition Edition = GameEdition::EditionA;
+    std::string Original;  // "" when none was known
+};
 
 // The findings, at most ShownFindings of them, then how many more there were; with `strict`, every
-// warning is said as an error. `executable` is the file the plan was made against, as its advice names it.
-void PrintFindings(const std::string& poPath, const std::string& executable, const ImportPlan& plan,
-                   bool strict, std::ostream& err);
+// warning is said as an error.
+void PrintFindings(const std::string& poPath, const AdviceNames& names, const ImportPlan& plan, bool strict,
+                   std::ostream& err);
+
+// The records no entry names, as one line; "" when every record has one.
+std::string WithoutEntry(const std::string& poPath, const ImportPlan& plan);
 
 // What the file holds that an import leaves alone, as one line; "" when nothing.
 std::string LeftOut(const ImportPlan& plan);

@@ -31,6 +31,7 @@ struct ExportOptions {
     std::optional<std::string> Translation;
     LayoutChoice Layout = LayoutChoice::New;
     bool Force = false;  // overwrite an Output that holds translations
+    std::optional<std::string> Original;
 };
 
 struct ImportOptions {
@@ -40,6 +41,8 @@ struct ImportOptions {
     std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool DryRun = false;
     bool NoBackup = false;  // write without making "<EXE>.bak" first
+    // The executable as it was before any translation; without it, "<EXE>.bak" when it is whole.
+    std::optional<std::string> Original;
 };
 
 struct CheckOptions {
@@ -48,6 +51,7 @@ struct CheckOptions {
     std::string Po;                      // "-" for standard input
     std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool Strict = false;
+    std::optional<std::string> Original;  // as ImportOptions::Original
 };
 
 struct TableOptions {

@@ -110,6 +110,7 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
         edition.has_value() ? Connection.ConnectGameFile(path, *edition) : Connection.ConnectGameFile(path);
     if (!connected.Ok) {
         outcome.Error = path + ": " + Refusal(connected.Failure, connected.Error);
+        outcome.Locked = connected.Failure == ConnectFailure::Locked;
         return outcome;
     }
     if (!connected.ReadError.empty()) {

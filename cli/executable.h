@@ -18,6 +18,7 @@ struct OpenOutcome {
     bool Ok = false;
     std::string Error;                  // English, names the file; empty when Ok
     std::vector<std::string> Warnings;  // English, names the file
+    bool Locked = false;                // refused because another program holds a lock on the file
 };
 
 struct WriteOutcome {

@@ -131,13 +131,27 @@ const char* ToolVersion() {
 }
 
 int RunExport(const ExportOptions& options, std::ostream& err) {
+    // With --original, the msgids are the original's texts and EXE is the translation.
+    const std::string& source = options.Original.has_value() ? *options.Original : options.Exe;
+    const std::optional<std::string> translation =
+        options.Original.has_value() ? std::optional<std::string>(options.Exe) : options.Translation;
+    if (options.Original.has_value() && options.Translation.has_value()) {
+        err << "glyphary-cli: give --translation or --original, not both: export A-orig.EXE --translation "
+               "A.EXE is export A.EXE --original A-orig.EXE\n";
+        return ExitError;
+    }
     Executable exe;
-    if (!OpenExecutable(exe, options.Exe, options.Edition, err)) {
+    if (!OpenExecutable(exe, source, options.Edition, err)) {
         return ExitError;
     }
     Executable translated;
-    if (options.Translation.has_value() &&
-        !OpenExecutable(translated, *options.Translation, exe.Edition(), err)) {
+    // Both editions hold the same texts: a translated file whose name says its edition is read at its
+    // own offsets, any other at the edition of the file it translates.
+    if (translation.has_value() &&
+        !OpenExecutable(translated, *translation,
+                        NameSaysEdition(*translation) && !options.Edition.has_value() ? EditionOfName(*translation)
+                                                                                       : exe.Edition(),
+                        err)) {
         return ExitError;
     }
     if (!options.Force) {
@@ -148,8 +162,8 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
     }
 
     PoCatalog catalog;
-    const std::string created = FileDate(options.Exe);
-    const std::string revised = options.Translation.has_value() ? FileDate(*options.Translation) : created;
+    const std::string created = FileDate(source);
+    const std::string revised = translation.has_value() ? FileDate(*translation) : created;
     catalog.Header = std::string("Project-Id-Version: TES: Arena ") + EditionName(exe.Edition()) +
                      "\nReport-Msgid-Bugs-To: \nPOT-Creation-Date: " + created +
                      "\nPO-Revision-Date: " + revised +
@@ -157,10 +171,10 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
                      "Content-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n"
                      "X-Generator: glyphary-cli " +
                      ToolVersion() + "\nX-Glyphary-Edition: " + EditionName(exe.Edition()) + "\n";
-    if (options.Translation.has_value()) {
+    if (translation.has_value()) {
         catalog.Header += std::string("X-Glyphary-Layout: ") + LayoutName(options.Layout) + "\n";
     }
-    const std::string fileName = BareName(options.Exe);
+    const std::string fileName = BareName(source);
     const auto blocks = exe.Blocks();
     for (std::size_t record = 0; record < blocks.size(); ++record) {
         const TextBlock& block = blocks[record];
@@ -172,7 +186,7 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
         entry.Reference = fileName + ":" + Hex(block.FileOffset);
         const Directives directives = PrintfDirectives(entry.Msgid);
         entry.CFormat = !directives.Kinds.empty() && directives.WholeFormat;
-        if (options.Translation.has_value()) {
+        if (translation.has_value()) {
             const RecordTexts other = TextsOfRecord(translated.Blocks()[record], options.Layout);
             if (other.Marker != texts.Marker) {
                 entry.Msgstr = other.Translation;

@@ -9,26 +9,36 @@
 namespace glyphary {
 
 int RunImport(const ImportOptions& options, std::ostream& err) {
+    if (SwappedArguments("import", options.Exe, options.Po, err)) {
+        return ExitError;
+    }
     Executable exe;
     if (!OpenExecutable(exe, options.Exe, options.Edition, err, true)) {
         return ExitError;
     }
+    Executable original;
+    bool knownOriginal = false;
+    if (!OpenOriginal(original, options.Original, exe, err, knownOriginal)) {
+        return ExitError;
+    }
     int status = ExitOk;
-    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, options.Layout, err, status);
+    std::string failure;
+    const std::optional<ImportPlan> plan =
+        ReadAndPlan(options.Po, exe, knownOriginal ? &original : nullptr, options.Layout, err, status, failure);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
-            err << "glyphary-cli: " << ShownName(options.Po) << " does not parse; nothing written to "
-                << options.Exe << '\n';
+            err << "glyphary-cli: " << failure << "; nothing written to " << options.Exe << '\n';
         }
         return status;
     }
-    PrintFindings(options.Po, exe.Path(), *plan, false, err);
+    const AdviceNames names{exe.Path(), exe.Edition(), knownOriginal ? original.Path() : ""};
+    PrintFindings(options.Po, names, *plan, false, err);
     if (plan->Errors() > 0) {
         err << "glyphary-cli: " << Count(plan->Errors(), "error") << ", "
             << Count(plan->Warnings(), "warning") << "; nothing written to " << options.Exe << '\n';
         return ExitChecksFailed;
     }
-    const std::string leftOut = LeftOut(*plan);
+    const std::string leftOut = LeftOut(*plan) + WithoutEntry(options.Po, *plan);
     if (plan->Changes.empty()) {
         err << "glyphary-cli: every record already holds its text; nothing written to " << options.Exe << '\n'
             << leftOut;

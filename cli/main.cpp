@@ -218,6 +218,8 @@ int main(int argc, char** argv) try {
               "Turn the translation's game codes into Russian letters by this layout (default: new)");
     exportCommand->add_flag("--force", exported.Force, "Overwrite an output file that holds translations");
     AddEdition(exportCommand, edition);
+    std::string exportOriginal;
+    exportCommand->add_option("--original", exportOriginal, "The executable as it was before any translation");
 
     glyphary::ImportOptions imported;
     CLI::App* importCommand = app.add_subcommand(
@@ -235,6 +237,8 @@ int main(int argc, char** argv) try {
                             "Write without first keeping the file as it was in EXE.bak; without this "
                             "flag a backup that cannot be made stops the import");
     AddEdition(importCommand, edition);
+    std::string importOriginal;
+    importCommand->add_option("--original", importOriginal, "The executable as it was before any translation");
 
     glyphary::CheckOptions checked;
     CLI::App* checkCommand =
@@ -247,6 +251,8 @@ int main(int argc, char** argv) try {
                                                "(default: the PO file's X-Glyphary-Layout, else new)");
     checkCommand->add_flag("--strict", checked.Strict, "Warnings fail as errors do");
     AddEdition(checkCommand, edition);
+    std::string checkOriginal;
+    checkCommand->add_option("--original", checkOriginal, "The executable as it was before any translation");
 
     glyphary::TableOptions table;
     std::string tableLayout;
@@ -275,16 +281,25 @@ int main(int argc, char** argv) try {
         if (!translation.empty()) {
             exported.Translation = translation;
         }
+        if (!exportOriginal.empty()) {
+            exported.Original = exportOriginal;
+        }
         return glyphary::RunExport(exported, std::cerr);
     }
     if (importCommand->parsed()) {
         imported.Edition = EditionOf(edition);
         imported.Layout = GivenLayout(importLayout, layout);
+        if (!importOriginal.empty()) {
+            imported.Original = importOriginal;
+        }
         return glyphary::RunImport(imported, std::cerr);
     }
     if (checkCommand->parsed()) {
         checked.Edition = EditionOf(edition);
         checked.Layout = GivenLayout(checkLayout, layout);
+        if (!checkOriginal.empty()) {
+            checked.Original = checkOriginal;
+        }
         return glyphary::RunCheck(checked, std::cerr);
     }
     table.Layout = TableLayouts.at(tableLayout);

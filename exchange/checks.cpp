@@ -124,6 +124,30 @@ bool IsUtf8WithLetters(const PoCatalog& catalog) {
     return beyondAscii;
 }
 
+// The places (in characters, from 0) of every '*' in a PO text that more of the text follows: the
+// zero bytes inside it. Those at its end are the block's filler.
+std::vector<std::size_t> InsideZeroBytes(std::string_view text) {
+    std::vector<std::size_t> places;
+    std::size_t pending = 0;  // '*'s seen since the last other character
+    std::size_t character = 0;
+    std::vector<std::size_t> run;
+    for (const char c : text) {
+        if ((static_cast<std::uint8_t>(c) & 0xC0U) == 0x80) {
+            continue;
+        }
+        if (c == '*') {
+            run.push_back(character);
+            ++pending;
+        } else if (pending > 0) {
+            places.insert(places.end(), run.begin(), run.end());
+            run.clear();
+            pending = 0;
+        }
+        ++character;
+    }
+    return places;
+}
+
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
@@ -132,18 +156,75 @@ std::string Lower(std::string text) {
 
 class Planner {
 public:
-    Planner(std::span<const TextBlock> blocks, LayoutChoice layout, std::string executable)
+    Planner(std::span<const TextBlock> blocks, LayoutChoice layout, const PlanContext& context,
+            GameEdition referenceEdition)
         : Blocks(blocks),
+          Originals(context.Original.size() == blocks.size() ? context.Original : std::span<const TextBlock>()),
           Choice(layout),
           Table(LayoutOf(layout)),
-          Exe(std::move(executable)),
-          Texts(blocks.size()) {
+          Exe(context.Executable),
+          ReferenceEdition(referenceEdition),
+          Texts(blocks.size()),
+          OriginalTexts(Originals.size()),
+          Named(blocks.size(), false) {
         Plan.Layout = layout;
     }
 
     void Entry(const PoEntry& entry) {
         int record = -1;
-        const int byReference = entry.Reference.empty() ? -1 : RecordOfReference(entry.Reference, Blocks);
+        std::string reference = entry.Reference;
+        std::optional<PoEntry> fromContext;
+        if (entry.Context.has_value() && OffsetOfReference(*entry.Context).has_value()) {
+            // translate-toolkit's CSV and XLIFF round trips turn the reference of entries whose msgids
+            // are alike into their msgctxt: it names the record as the reference does.
+            fromContext = entry;
+            reference = *entry.Context;
+            fromContext->Context.reset();
+            fromContext->Reference = reference;
+        }
+        const PoEntry& given = fromContext.has_value() ? *fromContext : entry;
+        Place(given, reference, record);
+    }
+
+    // The records no entry named.
+    void Finish() {
+        for (std::size_t row = 0; row < Named.size(); ++row) {
+            if (!Named[row]) {
+                Plan.WithoutEntry.push_back(static_cast<int>(row));
+            }
+        }
+        // When most translated entries' msgids are not the records' texts, the file was made for another
+        // executable: one finding says so for the file instead of one for each entry.
+        if (Stale >= 2 && Stale * 2 >= Plan.Translations) {
+            std::vector<int> records;
+            for (const Finding& finding : Plan.Findings) {
+                if (finding.Foreign == ForeignEntry::Msgid) {
+                    records.push_back(finding.Record);
+                }
+            }
+            std::erase_if(Plan.Findings,
+                          [](const Finding& finding) { return finding.Foreign == ForeignEntry::Msgid; });
+            std::sort(records.begin(), records.end());
+            Finding file{0,
+                         -1,
+                         Severity::Error,
+                         "the msgids of " + std::to_string(Stale) + " of " +
+                             std::to_string(Plan.Translations) + " translated entries are not the records' texts in " +
+                             Exe + (Originals.empty() ? "" : " nor in " + OriginalName) + " (records " +
+                             RecordRanges(records) + ")",
+                         std::nullopt,
+                         ForeignEntry::StaleFile,
+                         records};
+            Plan.Findings.insert(Plan.Findings.begin(), std::move(file));
+        }
+    }
+
+    std::string OriginalName;
+    ImportPlan Plan;
+
+private:
+    void Place(const PoEntry& entry, const std::string& reference, int record) {
+        const int byReference = reference.empty() ? -1 : RecordOfReference(reference, ReferenceEdition);
         if (!entry.Context.has_value()) {
             if (byReference < 0) {
                 Add(entry, -1, Severity::Error,
@@ -158,7 +239,7 @@ public:
             record = -1;
         } else if (byReference >= 0 && byReference != record) {
             Add(entry, record, Severity::Error,
-                "the reference " + entry.Reference + " is the place of record " +
+                "the reference " + reference + " is the place of record " +
                     std::to_string(byReference) + ", not of the record its msgctxt names",
                 ForeignEntry::Reference);
             return;
@@ -171,6 +252,7 @@ public:
                 return;
             }
             FirstLine.emplace(record, entry.Line);
+            Named[static_cast<std::size_t>(record)] = true;
         }
         if (entry.Plural) {
             Add(entry, record, Severity::Error, "the entry has plural forms; a record holds one text");
@@ -191,12 +273,9 @@ public:
         Translation(entry, record);
     }
 
-    ImportPlan Plan;
-
-private:
     void Add(const PoEntry& entry, int record, Severity level, std::string text,
              ForeignEntry foreign = ForeignEntry::None) {
-        Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt, foreign});
+            Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt, foreign, {}});
     }
 
     // The game codes a translation stands for, in code page 1251 marker text.
@@ -205,12 +284,31 @@ private:
     }
 
     void Translation(const PoEntry& entry, int record) {
-        const TextBlock& block = Blocks[static_cast<std::size_t>(record)];
+        const auto row = static_cast<std::size_t>(record);
+        const TextBlock& block = Blocks[row];
         const RecordTexts& texts = TextsOf(record);
-        const std::string& original = texts.Original;
-        // What export gives for the record as it stands leaves its bytes alone: exporting and
-        // importing again changes nothing, also where the notation cannot show the bytes exactly.
-        if (entry.Msgstr == original || (Table != nullptr && entry.Msgstr == texts.Translation)) {
+        // The text the msgid stands for: the record's as it stands or, once translated, the original's.
+        const TextBlock* basis = &block;
+        const RecordTexts* basisTexts = &texts;
+        if (entry.Msgid != texts.Original && !Originals.empty()) {
+            const RecordTexts& before = OriginalTextsOf(record);
+            if (entry.Msgid == before.Original) {
+                basis = &Originals[row];
+                basisTexts = &before;
+            }
+        }
+        const std::string& original = basisTexts->Original;
+        // What export gives for the record as it stands leaves its bytes alone, and what it gives for
+        // the original puts the original's bytes back: exporting and importing again changes nothing,
+        // also where the notation cannot show the bytes exactly.
+        if (entry.Msgstr == texts.Original || (Table != nullptr && entry.Msgstr == texts.Translation)) {
+            return;
+        }
+        if (basis != &block &&
+            (entry.Msgstr == original || (Table != nullptr && entry.Msgstr == basisTexts->Translation))) {
+            if (!std::equal(block.Data, block.Data + block.Size, basis->Data)) {
+                Plan.Changes.push_back({record, std::vector<std::uint8_t>(basis->Data, basis->Data + basis->Size)});
+            }
             return;
         }
         const Cp1251Conversion converted = Utf8ToCp1251(entry.Msgstr);
@@ -220,9 +318,10 @@ private:
             if (converted.Valid && converted.Missing.empty() && !Changed(block, stored).has_value()) {
                 return;
             }
+            ++Stale;
             Add(entry, record, Severity::Error,
                 "the msgid is not the record's text in " + Exe +
-                    " (a file made for another version or edition, or an edited msgid)",
+                    (Originals.empty() ? "" : " nor in its original " + OriginalName),
                 ForeignEntry::Msgid);
             return;
         }
@@ -254,7 +353,8 @@ private:
         }
         FormatChecks(entry, record, original);
         MarkerChecks(entry, record, original);
-        if (!ExportsUnambiguously(block, original)) {
+        ZeroByteCheck(entry, record, original);
+        if (!ExportsUnambiguously(*basis, original)) {
             Add(entry, record, Severity::Warning,
                 "the record holds bytes its text cannot show exactly (0x2A shown as *, or bytes that spell a "
                 "marker); the translation stores * as 0x00 and each marker as its byte(s)");
@@ -268,6 +368,21 @@ private:
         if (std::optional<std::vector<std::uint8_t>> bytes = Changed(block, stored); bytes.has_value()) {
             Plan.Changes.push_back({record, std::move(*bytes)});
         }
+    }
+
+    // A '*' typed inside a translation is the zero byte, where the game ends the text: what follows it
+    // is never shown. The original's own zero bytes inside its text are kept by a translation that has
+    // as many.
+    void ZeroByteCheck(const PoEntry& entry, int record, const std::string& originalText) {
+        const std::vector<std::size_t> inside = InsideZeroBytes(entry.Msgstr);
+        const std::size_t kept = InsideZeroBytes(originalText).size();
+        if (inside.size() <= kept) {
+            return;
+        }
+        const std::size_t at = inside[kept];
+        Add(entry, record, Severity::Warning,
+            "the '*' at character " + std::to_string(at + 1) +
+                " is stored as the zero byte, where the game ends the text: what follows it is not shown");
     }
 
     // The block's bytes after storing `stored`, or nullopt when they stay as they are.
@@ -287,6 +402,13 @@ private:
         std::optional<RecordTexts>& texts = Texts[static_cast<std::size_t>(record)];
         if (!texts.has_value()) {
             texts = TextsOfRecord(Blocks[static_cast<std::size_t>(record)], Choice);
+        }
+        return *texts;
+    }
+    const RecordTexts& OriginalTextsOf(int record) {
+        std::optional<RecordTexts>& texts = OriginalTexts[static_cast<std::size_t>(record)];
+        if (!texts.has_value()) {
+            texts = TextsOfRecord(Originals[static_cast<std::size_t>(record)], Choice);
         }
         return *texts;
     }
@@ -314,8 +436,20 @@ private:
             for (const std::string& letter : uncoded->Items) {
                 letters.push_back("'" + Cp1251ToUtf8(letter) + "'");
             }
-            Add(entry, record, Severity::Error,
-                "no code in the " + layoutName + " layout for " + Joined(letters, ", "));
+            std::string text = "no code in the " + layoutName + " layout for " + Joined(letters, ", ");
+            // The game's letters have no ё: its texts write е in its place.
+            std::vector<std::string> instead;
+            for (const std::string& letter : uncoded->Items) {
+                if (letter == "\xB8") {
+                    instead.emplace_back("'е' for 'ё'");
+                } else if (letter == "\xA8") {
+                    instead.emplace_back("'Е' for 'Ё'");
+                }
+            }
+            if (!instead.empty()) {
+                text += "; write " + Joined(instead, " and ");
+            }
+            Add(entry, record, Severity::Error, text);
         }
         const std::string asGameShowsIt = TransliterateText(text, *Table, TranslitDirection::EngToRus);
         if (const std::optional<TextFinding> asLetters = LettersFromCodes(text, asGameShowsIt);
@@ -360,11 +494,16 @@ private:
     }
 
     std::span<const TextBlock> Blocks;
+    std::span<const TextBlock> Originals;
     LayoutChoice Choice;
     const Layout* Table;
     std::string Exe;
+    GameEdition ReferenceEdition;
     std::map<int, std::size_t> FirstLine;
     std::vector<std::optional<RecordTexts>> Texts;
+    std::vector<std::optional<RecordTexts>> OriginalTexts;
+    std::vector<bool> Named;
+    std::size_t Stale = 0;  // translated entries whose msgids are not the records' texts
 };
 
 // The header's own errors, each of which makes every entry's check meaningless: "" when there is none.
@@ -372,6 +511,7 @@ struct HeaderVerdict {
     std::string Error;
     std::optional<HeaderConflict> Conflict;  // what the error is, when it is a contradiction
     LayoutChoice Layout = LayoutChoice::New;
+    std::optional<GameEdition> Edition;  // the edition the header names, when it names one
 };
 
 HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) {
@@ -391,19 +531,10 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
         return verdict;
     }
     const std::string edition = HeaderField(catalog.Header, "X-Glyphary-Edition");
-    if (context.Edition.has_value() && !edition.empty()) {
-        const bool acd = *context.Edition == GameEdition::EditionAcd;
-        const char* other = acd ? "A.EXE" : "ACD.EXE";
-        if (edition == other) {
-            verdict.Error = "the file was exported from " + edition + " (X-Glyphary-Edition), but " +
-                            context.Executable + " is read as " + (acd ? "ACD.EXE" : "A.EXE");
-            HeaderConflict conflict;
-            conflict.On = HeaderConflict::Field::Edition;
-            conflict.Recorded = edition;
-            conflict.ReadAs = *context.Edition;
-            verdict.Conflict = conflict;
-            return verdict;
-        }
+    if (edition == "A.EXE") {
+        verdict.Edition = GameEdition::EditionA;
+    } else if (edition == "ACD.EXE") {
+        verdict.Edition = GameEdition::EditionAcd;
     }
     const std::string layout = HeaderField(catalog.Header, "X-Glyphary-Layout");
     std::optional<LayoutChoice> recorded;
@@ -427,6 +558,10 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
     return verdict;
 }
 
+const char* EditionFileName(GameEdition edition) {
+    return edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE";
+}
+
 }  // namespace
 
 std::size_t ImportPlan::Errors() const {
@@ -436,7 +571,9 @@ std::size_t ImportPlan::Errors() const {
 }
 
 std::size_t ImportPlan::Warnings() const {
-    return Findings.size() - Errors();
+    return static_cast<std::size_t>(
+        std::count_if(Findings.begin(), Findings.end(),
+                      [](const Finding& finding) { return finding.Level == Severity::Warning; }));
 }
 
 int RecordOfContext(const std::string& context) {
@@ -462,16 +599,37 @@ int RecordOfContext(const std::string& context) {
 ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks,
                       const PlanContext& context) {
     const HeaderVerdict header = CheckHeader(catalog, context);
-    Planner planner(blocks, header.Layout, context.Executable);
+    const GameEdition readAs = context.Edition.value_or(
+        !blocks.empty() && blocks[0].FileOffset == BlockOffset(0, GameEdition::EditionAcd) ? GameEdition::EditionAcd
+                                                                                          : GameEdition::EditionA);
+    Planner planner(blocks, header.Layout, context, header.Edition.value_or(readAs));
+    planner.OriginalName = context.OriginalName;
     if (!header.Error.empty()) {
         planner.Plan.Findings.push_back(
-            {1, -1, Severity::Error, header.Error, header.Conflict, ForeignEntry::None});
+            {1, -1, Severity::Error, header.Error, header.Conflict, ForeignEntry::None, {}});
         return std::move(planner.Plan);
     }
     for (const PoEntry& entry : catalog.Entries) {
         planner.Entry(entry);
     }
+    planner.Finish();
     ImportPlan& plan = planner.Plan;
+    if (header.Edition.has_value() && *header.Edition != readAs) {
+        // Both editions hold the same texts at other offsets: what matters is whether the entries' texts
+        // are this executable's, which the msgid check has told.
+        const bool foreign = std::any_of(plan.Findings.begin(), plan.Findings.end(), [](const Finding& finding) {
+            return finding.Foreign == ForeignEntry::Msgid || finding.Foreign == ForeignEntry::StaleFile;
+        });
+        HeaderConflict conflict;
+        conflict.On = HeaderConflict::Field::Edition;
+        conflict.Recorded = EditionFileName(*header.Edition);
+        conflict.ReadAs = readAs;
+        std::string text = "the file was exported from " + conflict.Recorded +
+                           " (X-Glyphary-Edition); its references are read at " + conflict.Recorded + "'s offsets";
+        text += foreign ? std::string(", and ") + context.Executable + " is read as " + EditionFileName(readAs)
+                        : std::string(", and its texts are those of ") + context.Executable + "'s records";
+        plan.Findings.insert(plan.Findings.begin(), {1, -1, Severity::Note, text, conflict, ForeignEntry::None, {}});
+    }
     if (plan.Translations == 0 && plan.Errors() == 0) {
         std::vector<std::string> leftOut;
         if (!plan.Fuzzy.empty()) {
@@ -485,7 +643,7 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
                                      (leftOut.empty() ? std::string("no entries")
                                                       : Joined(leftOut, " and ") + " entries left out") +
                                      ")",
-                                 std::nullopt, ForeignEntry::None});
+                                 std::nullopt, ForeignEntry::None, {}});
     }
     std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });
@@ -498,23 +656,31 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
     return PlanImport(catalog, blocks, context);
 }
 
-int RecordOfReference(const std::string& reference, std::span<const TextBlock> blocks) {
+std::optional<std::uint32_t> OffsetOfReference(const std::string& reference) {
     const std::size_t colon = reference.rfind(':');
-    if (colon == std::string::npos || reference.compare(colon + 1, 2, "0x") != 0 ||
+    if (colon == std::string::npos || colon == 0 || reference.compare(colon + 1, 2, "0x") != 0 ||
         reference.size() - colon > 11 || reference.size() - colon < 4) {
-        return -1;
+        return std::nullopt;
     }
     std::uint32_t offset = 0;
     for (std::size_t i = colon + 3; i < reference.size(); ++i) {
         const char c = reference[i];
         const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
         if (digit < 0) {
-            return -1;
+            return std::nullopt;
         }
         offset = offset * 16 + static_cast<std::uint32_t>(digit);
     }
-    for (std::size_t row = 0; row < blocks.size(); ++row) {
-        if (blocks[row].FileOffset == offset) {
+    return offset;
+}
+
+int RecordOfReference(const std::string& reference, GameEdition edition) {
+    const std::optional<std::uint32_t> offset = OffsetOfReference(reference);
+    if (!offset.has_value()) {
+        return -1;
+    }
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        if (BlockOffset(row, edition) == *offset) {
             return static_cast<int>(row);
         }
     }
@@ -546,7 +712,7 @@ std::string FormatFinding(const std::string& poPath, const Finding& finding) {
     if (finding.Record >= 0) {
         line += "record " + std::to_string(finding.Record) + ": ";
     }
-    line += finding.Level == Severity::Error ? "error: " : "warning: ";
+    line += finding.Level == Severity::Error ? "error: " : finding.Level == Severity::Warning ? "warning: " : "note: ";
     line += finding.Text;
     return line;
 }

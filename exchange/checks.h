@@ -16,11 +16,13 @@
 
 namespace glyphary {
 
-enum class Severity { Error, Warning };
+// A note tells of something the plan took care of by itself; it fails nothing.
+enum class Severity { Error, Warning, Note };
 
-// The header contradicts what the translation was to be read by: the edition the executable is read as
-// (X-Glyphary-Edition) or the layout asked for (X-Glyphary-Layout). Each program says in its own words
-// how to resolve it.
+// The header contradicts what the translation was to be read by: the layout asked for
+// (X-Glyphary-Layout), or the edition the executable is read as (X-Glyphary-Edition), which is only a
+// note while the entries' texts are those of the executable's records. Each program says in its own
+// words how to resolve it.
 struct HeaderConflict {
     enum class Field { Edition, Layout };
     Field On = Field::Edition;
@@ -35,7 +37,10 @@ struct HeaderConflict {
 enum class ForeignEntry {
     None,
     Reference,  // the entry's reference is the place of another record than its msgctxt names
-    Msgid,      // the entry's msgid is not the record's text
+    Msgid,      // the entry's msgid is not the record's text, nor the original's where one is known
+    // So many entries' msgids are not the records' texts that the file as a whole was made for another
+    // executable: one finding for the file, with the records.
+    StaleFile,
 };
 
 struct Finding {
@@ -45,6 +50,7 @@ struct Finding {
     std::string Text;
     std::optional<HeaderConflict> Conflict;  // set when the finding is such a contradiction
     ForeignEntry Foreign = ForeignEntry::None;
+    std::vector<int> Records;  // StaleFile: the records whose msgids are not their texts
 };
 
 struct RecordChange {
@@ -59,6 +65,8 @@ struct ImportPlan {
     std::vector<int> Fuzzy;                   // records of fuzzy translations, left out
     std::size_t Untranslated = 0;             // entries with an empty msgstr, left out
     std::size_t Translations = 0;             // entries with a translation to check
+    // Records that no entry names, ascending; a file cut short leaves out the records after its last.
+    std::vector<int> WithoutEntry;
     std::size_t Errors() const;
     std::size_t Warnings() const;
 };
@@ -67,21 +75,32 @@ struct ImportPlan {
 struct PlanContext {
     // The layout asked for; without one, the X-Glyphary-Layout of the file's header, else new.
     std::optional<LayoutChoice> Layout;
-    // The edition the executable is read as; the header's X-Glyphary-Edition must not name the other.
+    // The edition the executable is read as. A header's X-Glyphary-Edition that names the other one is a
+    // note as long as the entries' texts are the records' texts here; the references are read at the
+    // offsets of the edition that the header names.
     std::optional<GameEdition> Edition;
     std::string Executable = "the executable";  // as messages name it
+    // The blocks of the executable as it was before any translation, when known: a msgid that is the
+    // record's text there is the record's text too, so that a translation mended after its import goes in
+    // again. Empty when no original is known.
+    std::span<const TextBlock> Original;
+    std::string OriginalName;  // as messages name it
 };
 
 // Checks every entry of `catalog` against `blocks` (the 156 blocks as they stand) and works out the
-// bytes of every record a translation changes. Every check compares with the record's own text, and
-// an entry whose msgid is not that text is an error. Nothing is changed; the plan holds what would be.
+// bytes of every record a translation changes. Every check compares with the record's text that the
+// msgid is, as the record stands or as the original holds it, and an entry whose msgid is neither is
+// an error. Nothing is changed; the plan holds what would be.
 ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks,
                       const PlanContext& context);
 ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, LayoutChoice layout);
 
-// The record whose block lies at the offset of an export's reference ("A.EXE:0x3D2E6", whatever the
-// file name), or -1.
-int RecordOfReference(const std::string& reference, std::span<const TextBlock> blocks);
+// The record whose block lies, in `edition`, at the offset of an export's reference ("A.EXE:0x3D2E6",
+// whatever the file name), or -1.
+int RecordOfReference(const std::string& reference, GameEdition edition);
+
+// The offset that a reference of that form gives, or nullopt when it is of another form.
+std::optional<std::uint32_t> OffsetOfReference(const std::string& reference);
 
 // The record number that `context` names ("record 0" to "record 155"), or -1.
 int RecordOfContext(const std::string& context);

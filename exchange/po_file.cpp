@@ -55,6 +55,7 @@ std::string Located(const char* filename, std::size_t line, const char* text) {
         }
         message += ": ";
     }
+    message += "error: ";
     message += text != nullptr ? text : "";
     while (!message.empty() && message.back() == '\n') {
         message.pop_back();
@@ -195,13 +196,24 @@ std::size_t AppendString(const std::string& text, std::size_t at, std::string& v
     return i;
 }
 
+// What the strings of a PO file hold that the library must not see: the line of the first value
+// that names the charset CP1255, and of the first string that holds a NUL byte (raw, or an escape such
+// as \0), each 0 when there is none.
+//
 // gettext's lexer steps through a file with the converter of the charset that its header names, and
 // aborts the whole program when that converter takes in a byte without giving out a character at
 // once, as glibc's CP1255 does with every letter that a point may follow. So that charset is looked
 // for before the library sees the file: in every value (its quoted strings on one or more lines,
 // escapes resolved), not only the header's, so one that merely quotes the header's words refuses the
-// file as well. Gives the line where that value's text begins, or 0.
-std::size_t LineNamingCp1255(const std::string& text) {
+// file as well. A NUL byte ends the library's C strings, so the text after it would be lost without a
+// word.
+struct StringFindings {
+    std::size_t Cp1255Line = 0;
+    std::size_t NulLine = 0;
+};
+
+StringFindings LookOverStrings(const std::string& text) {
+    StringFindings found;
     std::string value;
     std::size_t valueLine = 0;
     std::size_t line = 1;
@@ -209,24 +221,32 @@ std::size_t LineNamingCp1255(const std::string& text) {
         const char c = text[i];
         if (c == '"') {
             valueLine = value.empty() ? line : valueLine;
+            const std::size_t before = value.size();
             i = AppendString(text, i, value);
+            if (found.NulLine == 0 && value.find('\0', before) != std::string::npos) {
+                found.NulLine = line;
+            }
             line += i < text.size() && text[i] == '\n' ? 1 : 0;
         } else if (c == '\n') {
             ++line;
         } else if (c == '#' && i + 1 < text.size() && text[i + 1] == '~') {
             ++i;  // an obsolete entry's lines carry its strings on
         } else if (c != ' ' && c != '\t' && c != '\r') {
-            if (NamesCp1255(value)) {
-                return valueLine;
+            if (found.Cp1255Line == 0 && NamesCp1255(value)) {
+                found.Cp1255Line = valueLine;
             }
             value.clear();
         }
     }
-    return NamesCp1255(value) ? valueLine : 0;
+    if (found.Cp1255Line == 0 && NamesCp1255(value)) {
+        found.Cp1255Line = valueLine;
+    }
+    return found;
 }
 
 // What makes the bytes unreadable for the library before any charset applies: a byte order mark or
-// UTF-16, which it reports as a syntax error or as an unknown keyword on every line. "" when none.
+// UTF-16, which it reports as a syntax error or as an unknown keyword on every line; lines ended by CR
+// alone, which it reads as one line; an executable, which it reports line by line. "" when none.
 std::string EncodingProblem(const std::string& text) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         return "the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save it "
@@ -236,6 +256,13 @@ std::string EncodingProblem(const std::string& text) {
                        (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'));
     if (utf16) {
         return "the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 converts it)";
+    }
+    if (text.compare(0, 2, "MZ") == 0) {
+        return "this is an executable, not a PO file";
+    }
+    if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos) {
+        return "the lines end in CR alone, which gettext's tools read as one line; turn them into LF "
+               "(tr '\\r' '\\n' < FILE > NEW.po converts it)";
     }
     return {};
 }
@@ -364,7 +391,7 @@ PoReadResult ReadPoFile(const std::string& path) {
         return result;
     }
     if (tooLarge) {
-        result.Errors.push_back(name + ": larger than " + std::to_string(MaxPoFileBytes >> 20) +
+        result.Errors.push_back(name + ": error: larger than " + std::to_string(MaxPoFileBytes >> 20) +
                                 " MiB, far more than a translation of the 156 records takes; it is not "
                                 "read any further");
         return result;
@@ -375,18 +402,26 @@ PoReadResult ReadPoFile(const std::string& path) {
 PoReadResult ParsePoText(const std::string& text, const std::string& name) {
     PoReadResult result;
     if (const std::string problem = EncodingProblem(text); !problem.empty()) {
-        result.Errors.push_back(name + ": " + problem);
+        result.Errors.push_back(name + ": error: " + problem);
         return result;
     }
-    if (const std::size_t line = LineNamingCp1255(text); line != 0) {
-        result.Errors.push_back(name + ":" + std::to_string(line) +
-                                ": the file's charset is CP1255, which gettext's library cannot read; "
-                                "translations are read in UTF-8 (msgconv -t UTF-8 converts it)");
+    const StringFindings strings = LookOverStrings(text);
+    if (strings.Cp1255Line != 0) {
+        result.Errors.push_back(name + ":" + std::to_string(strings.Cp1255Line) +
+                                ": error: the file's charset is CP1255, which gettext's library cannot read; "
+                                "translations are read in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then "
+                                "write charset=UTF-8 in the header)");
+        return result;
+    }
+    if (strings.NulLine != 0) {
+        result.Errors.push_back(name + ":" + std::to_string(strings.NulLine) +
+                                ": error: the string holds a NUL byte (\\0 or the raw byte), which would cut "
+                                "it short; the game's zero byte is written *");
         return result;
     }
     const std::vector<std::size_t> lines = EntryLines(text);
     if (lines.size() > MaxPoEntries) {
-        result.Errors.push_back(name + ": " + std::to_string(lines.size()) +
+        result.Errors.push_back(name + ": error: " + std::to_string(lines.size()) +
                                 " entries, far more than the 156 records of the game; this is another "
                                 "project's file, and it is not read any further");
         return result;
@@ -412,8 +447,9 @@ PoReadResult ParsePoText(const std::string& text, const std::string& name) {
     result.Errors = std::move(collector.Messages);
     if (!file || !result.Errors.empty()) {
         if (result.Errors.empty()) {
-            result.Errors.push_back(name + ": cannot be read as a PO file");
+            result.Errors.push_back(name + ": error: cannot be read as a PO file");
         }
+        result.ParseError = true;
         return result;
     }
 

@@ -30,6 +30,7 @@ struct PoCatalog {
 struct PoReadResult {
     bool Ok = false;
     bool Unreadable = false;          // the file could not be opened at all: a file error, not a check
+    bool ParseError = false;          // gettext's library could not parse it (its messages in Errors)
     std::vector<std::string> Errors;  // the library's messages, "FILE:LINE: text"
     PoCatalog Catalog;
 };
@@ -46,9 +47,10 @@ constexpr const char* StandardInputName = "<stdin>";
 // A file the library cannot parse is not Ok, with every message it gave.
 PoReadResult ReadPoFile(const std::string& path);
 
-// Parses the bytes of a PO file; messages name it `name`. Before the library sees them, the bytes are
-// looked over for what it would misread or choke on: a byte order mark, UTF-16, the charset CP1255,
-// more entries than MaxPoEntries.
+// Parses the bytes of a PO file; messages name it `name` and read "NAME:LINE: error: ...". Before the
+// library sees them, the bytes are looked over for what it would misread or choke on: a byte order
+// mark, UTF-16, lines ended by CR alone, an executable, a NUL byte in a string (which would cut it
+// short), the charset CP1255, more entries than MaxPoEntries.
 PoReadResult ParsePoText(const std::string& text, const std::string& name);
 
 // Writes `catalog` to `path` ("-" for standard output): the error text, or "" on success.

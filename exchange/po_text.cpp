@@ -168,16 +168,53 @@ std::size_t MarkerLengthAt(std::string_view text, std::size_t p) {
     return ReadParameterMarker(text, p).Length;
 }
 
+namespace {
+
+// The letter of code page 1251 that `base` followed by the combining mark `mark` composes to (NFC), or 0:
+// editors and keyboards may give й as и with a combining breve, ё as е with a combining diaeresis.
+char32_t Composed(char32_t base, char32_t mark) {
+    struct Composition {
+        char32_t Base;
+        char32_t Mark;
+        char32_t Letter;
+    };
+    static constexpr std::array<Composition, 8> Compositions = {{
+        {U'\u0438', U'\u0306', U'\u0439'},  // й
+        {U'\u0418', U'\u0306', U'\u0419'},  // Й
+        {U'\u0435', U'\u0308', U'\u0451'},  // ё
+        {U'\u0415', U'\u0308', U'\u0401'},  // Ё
+        {U'\u0443', U'\u0306', U'\u045E'},  // ў
+        {U'\u0423', U'\u0306', U'\u040E'},  // Ў
+        {U'\u0456', U'\u0308', U'\u0457'},  // ї
+        {U'\u0406', U'\u0308', U'\u0407'},  // Ї
+    }};
+    for (const Composition& c : Compositions) {
+        if (c.Base == base && c.Mark == mark) {
+            return c.Letter;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 Cp1251Conversion Utf8ToCp1251(std::string_view utf8) {
     Cp1251Conversion result;
     result.Text.reserve(utf8.size());
     std::size_t p = 0;
     while (p < utf8.size()) {
-        const auto [ch, length] = NextUtf8(utf8, p);
+        auto [ch, length] = NextUtf8(utf8, p);
         if (length == 0) {
             result.Valid = false;
             ++p;
             continue;
+        }
+        if (ch >= 0x400 && p + length < utf8.size()) {
+            const auto [mark, markLength] = NextUtf8(utf8, p + length);
+            if (const char32_t letter = markLength != 0 ? Composed(ch, mark) : 0; letter != 0) {
+                ch = letter;
+                length += markLength;
+            }
         }
         const std::uint8_t byte = UnicodeToCp1251(ch);
         if (byte == '?' && ch != U'?') {

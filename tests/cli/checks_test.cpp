@@ -71,7 +71,7 @@ std::vector<CheckCase> Cases() {
         {"NoLayoutCode",
          PoFile({Entry(1, OriginalText(1), "Ёлка")}),
          {},
-         "t.po:5: record 1: error: no code in the new layout for 'Ё'\n" + Refused,
+         "t.po:5: record 1: error: no code in the new layout for 'Ё'; write 'Е' for 'Ё'\n" + Refused,
          1},
         {"NoLayoutCodeIsFineWithoutLayout",
          PoFile({Entry(1, OriginalText(1), "Ёлка")}),
@@ -96,7 +96,8 @@ std::vector<CheckCase> Cases() {
         {"DoesNotParse",
          PoFile({"msgctxt \"record 1\"\nmsgid \"x\nmsgstr \"y\""}),
          {},
-         "t.po:7: end-of-line within string\nglyphary-cli: t.po does not parse\n",
+         "t.po:7: error: end-of-line within string\nglyphary-cli: t.po does not parse; an import would write "
+         "nothing\n",
          1},
         {"DirectivesReordered",
          PoFile({Entry(10, "E dfc %d ujkjd b %s", "У вас %s золота в %d")}),
@@ -197,31 +198,35 @@ std::vector<CheckCase> Cases() {
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\n\"\n\n" +
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
-         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
+         "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
         {"Cp1255SplitAndEscaped",
          "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=c\"\n\"p1\\0625\\x35\\n\"\n\n" +
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:3: the file's charset is CP1255, which gettext's library cannot read; translations are read "
-         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         "t.po:3: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
+         "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
         // An escape the library does not know is dropped, so the name it reads ends right there.
         {"Cp1255BeforeAnUnknownEscape",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\q\"\n\n" +
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
-         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
+         "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
         // A hex escape takes every digit that follows; the library keeps the last byte of them, 'C'.
         {"Cp1255InALongHexEscape",
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=\\x" + std::string(30, '3') +
              "43P1255\\n\"\n\n" + Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:2: the file's charset is CP1255, which gettext's library cannot read; translations are read "
-         "in UTF-8 (msgconv -t UTF-8 converts it)\nglyphary-cli: t.po does not parse\n",
+         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
+         "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
     };
 }

@@ -60,8 +60,10 @@ TEST(StaleFileTest, AnEntryMadeForAnotherTextIsRefusedByCheckAndImport) {
     work.WriteText("stale.po", WithEntry(Workspace::ReadText(work.PathOf("a.po")), 1,
                                          "msgid \"you have %s coins\"\nmsgstr \"у вас %s монет\""));
     const std::string error =
-        "record 1: error: the msgid is not the record's text in A.EXE (a file made for another version or "
-        "edition, or an edited msgid); export A.EXE afresh and msgmerge the translation into it\n";
+        "record 1: error: the msgid is not the record's text in A.EXE; if A.EXE holds a translation already, "
+        "give the executable as it was before with --original (for example --original A-orig.EXE); if the "
+        "file was made for another executable, carry the translation over: glyphary-cli export A.EXE -o "
+        "fresh.po, then msgmerge -o merged.po stale.po fresh.po\n";
 
     const Outcome check = RunCli(work.PathOf(""), {"check", "A.EXE", "stale.po"});
     EXPECT_EQ(check.Status, 1);
@@ -92,8 +94,9 @@ TEST(StaleFileTest, AReferenceToAnotherRecordsPlaceIsRefused) {
     const Outcome check = RunCli(work.PathOf(""), {"check", "A.EXE", "moved.po"});
     EXPECT_EQ(check.Status, 1);
     EXPECT_NE(check.Output.find(": record 3: error: the reference " + placeOfRecord1.substr(3) +
-                                " is the place of record 1, not of the record its msgctxt names; export "
-                                "afresh and msgmerge the translation into it\n"),
+                                " is the place of record 1, not of the record its msgctxt names; carry the "
+                                "translation over: glyphary-cli export A.EXE -o fresh.po, then msgmerge -o "
+                                "merged.po moved.po fresh.po\n"),
               std::string::npos)
         << check.Output;
     EXPECT_EQ(LastLines(check.Output, 1),
@@ -101,7 +104,9 @@ TEST(StaleFileTest, AReferenceToAnotherRecordsPlaceIsRefused) {
     EXPECT_EQ(Workspace::Read(exe), image);
 }
 
-TEST(StaleFileTest, TheOtherEditionsFileIsRefused) {
+// Both editions hold the same texts at other offsets: a file exported from one imports into the other,
+// its references read at the offsets of the edition it names.
+TEST(StaleFileTest, TheOtherEditionsFileImportsWhereItsTextsAreTheSame) {
     const Workspace work;
     work.Write("ACD.EXE", GameImage(GameEdition::EditionAcd));
     const Bytes image = GameImage(GameEdition::EditionA);
@@ -110,13 +115,25 @@ TEST(StaleFileTest, TheOtherEditionsFileIsRefused) {
     work.WriteText("acd.po", WithEntry(Workspace::ReadText(work.PathOf("acd.po")), 1,
                                        "msgid \"" + OriginalText(1) + "\"\nmsgstr \"Привет\""));
     const Outcome import = RunCli(work.PathOf(""), {"import", "A.EXE", "acd.po"});
-    EXPECT_EQ(import.Status, 1);
-    EXPECT_EQ(
-        import.Output,
-        "acd.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
-        "A.EXE; export A.EXE afresh and msgmerge the translation into it, or give --edition acd if it is "
-        "that edition\nglyphary-cli: 1 error, 0 warnings; nothing written to A.EXE\n");
-    EXPECT_EQ(Workspace::Read(exe), image);
+    EXPECT_EQ(import.Status, 0);
+    EXPECT_EQ(import.Output,
+              "acd.po:1: note: the file was exported from ACD.EXE (X-Glyphary-Edition); its references are "
+              "read at ACD.EXE's offsets, and its texts are those of A.EXE's records\n"
+              "glyphary-cli: 1 record written into A.EXE (the file as it was is in A.EXE.bak)\n"
+              "glyphary-cli: 155 untranslated entries left out\n");
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, Text("Ghbdtn")}}));
+
+    // Where the texts differ, the msgid check refuses as it does for any other file.
+    work.WriteText("other.po", WithEntry(Workspace::ReadText(work.PathOf("acd.po")), 2,
+                                         "msgid \"Another text\"\nmsgstr \"Привет\""));
+    const Outcome other = RunCli(work.PathOf(""), {"check", "A.EXE", "other.po"});
+    EXPECT_EQ(other.Status, 1);
+    EXPECT_NE(other.Output.find("other.po:1: note: the file was exported from ACD.EXE (X-Glyphary-Edition); its "
+                                "references are read at ACD.EXE's offsets, and A.EXE is read as A.EXE\n"),
+              std::string::npos)
+        << other.Output;
+    EXPECT_NE(other.Output.find(": record 2: error: the msgid is not the record's text in A.EXE"), std::string::npos)
+        << other.Output;
 }
 
 // A translated copy whose records 1 and 10 differ from the original, record 10 with directives whose

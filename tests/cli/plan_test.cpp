@@ -100,9 +100,7 @@ PlanContext Context(std::optional<LayoutChoice> layout, std::optional<GameEditio
     return context;
 }
 
-const std::string Stale =
-    "record 1: error: the msgid is not the record's text in A.EXE (a file made for another version or "
-    "edition, or an edited msgid)";
+const std::string Stale = "record 1: error: the msgid is not the record's text in A.EXE";
 
 std::vector<PlanCase> Cases() {
     const auto none = std::nullopt;
@@ -160,9 +158,9 @@ std::vector<PlanCase> Cases() {
          Utf8 + "X-Glyphary-Edition: ACD.EXE\n",
          {Entry(1, "Привет")},
          Context(none, GameEdition::EditionA),
-         {"t.po:1: error: the file was exported from ACD.EXE (X-Glyphary-Edition), but A.EXE is read as "
-          "A.EXE"},
-         {}},
+         {"t.po:1: note: the file was exported from ACD.EXE (X-Glyphary-Edition); its references are read at "
+          "ACD.EXE's offsets, and its texts are those of A.EXE's records"},
+         {{1, "Ghbdtn"}}},
         {"SameEdition",
          Utf8 + "X-Glyphary-Edition: A.EXE\n",
          {Entry(1, "Привет")},
@@ -450,20 +448,20 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Utf8", PoFile({"msgctxt \"record 1\"\nmsgid \"x\"\nmsgstr \"Привет\""}), ""},
         ParseCase{
             "ByteOrderMark", "\xEF\xBB\xBF" + PoFile({}),
-            "t.po: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
+            "t.po: error: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
             "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)"},
         ParseCase{"Utf16WithItsMark", std::string("\xFF\xFEm\0s\0g\0", 8),
-                  "t.po: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
+                  "t.po: error: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
                   "converts it)"},
         ParseCase{"Utf16BigEndianWithout", std::string("\0m\0s\0g", 6),
-                  "t.po: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
+                  "t.po: error: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
                   "converts it)"},
         ParseCase{"AsManyEntriesAsMayBe", ManyEntries(MaxPoEntries - 1), ""},
         ParseCase{"AnotherProjectsFile", ManyEntries(MaxPoEntries),
-                  "t.po: 1001 entries, far more than the 156 records of the game; this is another project's "
+                  "t.po: error: 1001 entries, far more than the 156 records of the game; this is another project's "
                   "file, and it is not read any further"},
         ParseCase{"LibraryMessageNamesTheFile", PoFile({"msgid \"x\nmsgstr \"y\""}),
-                  "t.po:6: end-of-line within string"}),
+                  "t.po:6: error: end-of-line within string"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.Name; });
 
 TEST(ParseTest, ReadsTheReferenceBack) {
@@ -472,9 +470,9 @@ TEST(ParseTest, ReadsTheReferenceBack) {
     ASSERT_TRUE(read.Ok);
     ASSERT_EQ(read.Catalog.Entries.size(), 1U);
     EXPECT_EQ(read.Catalog.Entries[0].Reference, "A.EXE:0x39E8B");
-    EXPECT_EQ(RecordOfReference("A.EXE:0x39E8B", Blocks()), 1);
-    EXPECT_EQ(RecordOfReference("A.EXE:12", Blocks()), -1);
-    EXPECT_EQ(RecordOfReference("A.EXE:0x39E8C", Blocks()), -1);
+    EXPECT_EQ(RecordOfReference("A.EXE:0x39E8B", GameEdition::EditionA), 1);
+    EXPECT_EQ(RecordOfReference("A.EXE:12", GameEdition::EditionA), -1);
+    EXPECT_EQ(RecordOfReference("A.EXE:0x39E8C", GameEdition::EditionA), -1);
 }
 
 }  // namespace

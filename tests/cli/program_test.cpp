@@ -115,10 +115,17 @@ TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     ASSERT_GE(held, 0);
 
     const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
-    ::close(held);
     EXPECT_EQ(outcome.Status, 2);
-    EXPECT_EQ(outcome.Output, "glyphary-cli: A.EXE: another program holds a lock on the file\n");
+    EXPECT_EQ(outcome.Output,
+              "glyphary-cli: A.EXE: another program holds a lock on the file; nothing written (if the Glyphary "
+              "window has the file open, disconnect it there, then run the command again)\n");
     EXPECT_EQ(Workspace::Read(exe), image);
+
+    // As the message says: once the other program lets go, the same command writes.
+    ::close(held);
+    const Outcome again = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(again.Status, 0) << again.Output;
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, {'G', 'h', 'b', 'd', 't', 'n'}}}));
 }
 
 #ifndef _WIN32
