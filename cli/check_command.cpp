@@ -21,8 +21,8 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
     }
     int status = ExitOk;
     std::string failure;
-    const std::optional<ImportPlan> plan =
-        ReadAndPlan(options.Po, exe, knownOriginal ? &original : nullptr, options.Layout, err, status, failure);
+    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, knownOriginal ? &original : nullptr,
+                                                       options.Layout, err, status, failure);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
             err << "glyphary-cli: " << failure << "; an import would write nothing\n";

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "po_file.h"
 #include "file_system.h"
+#include "po_file.h"
 
 namespace glyphary {
 
@@ -94,7 +94,8 @@ bool OpenOriginal(Executable& original, const std::optional<std::string>& given,
     }
     std::uint64_t end = 0;
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        end = std::max<std::uint64_t>(end, std::uint64_t{BlockOffset(row, exe.Edition())} + BlockTable[row].Size);
+        end = std::max<std::uint64_t>(end,
+                                      std::uint64_t{BlockOffset(row, exe.Edition())} + BlockTable[row].Size);
     }
     if (status.Length < end) {
         return true;
@@ -225,7 +226,8 @@ std::string WithoutEntry(const std::string& poPath, const ImportPlan& plan) {
     }
     const auto named = static_cast<int>(BlockRowCount - missing.size());
     // A file cut short names every record up to one and none after it.
-    const bool cut = named >= 2 && missing.front() == named && missing.back() == static_cast<int>(BlockRowCount) - 1;
+    const bool cut =
+        named >= 2 && missing.front() == named && missing.back() == static_cast<int>(BlockRowCount) - 1;
     if (!cut && static_cast<std::size_t>(named) * 2 <= BlockRowCount) {
         return {};
     }

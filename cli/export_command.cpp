@@ -149,8 +149,9 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
     // own offsets, any other at the edition of the file it translates.
     if (translation.has_value() &&
         !OpenExecutable(translated, *translation,
-                        NameSaysEdition(*translation) && !options.Edition.has_value() ? EditionOfName(*translation)
-                                                                                       : exe.Edition(),
+                        NameSaysEdition(*translation) && !options.Edition.has_value()
+                            ? EditionOfName(*translation)
+                            : exe.Edition(),
                         err)) {
         return ExitError;
     }

@@ -23,8 +23,8 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     }
     int status = ExitOk;
     std::string failure;
-    const std::optional<ImportPlan> plan =
-        ReadAndPlan(options.Po, exe, knownOriginal ? &original : nullptr, options.Layout, err, status, failure);
+    const std::optional<ImportPlan> plan = ReadAndPlan(options.Po, exe, knownOriginal ? &original : nullptr,
+                                                       options.Layout, err, status, failure);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
             err << "glyphary-cli: " << failure << "; nothing written to " << options.Exe << '\n';

@@ -159,7 +159,8 @@ public:
     Planner(std::span<const TextBlock> blocks, LayoutChoice layout, const PlanContext& context,
             GameEdition referenceEdition)
         : Blocks(blocks),
-          Originals(context.Original.size() == blocks.size() ? context.Original : std::span<const TextBlock>()),
+          Originals(context.Original.size() == blocks.size() ? context.Original
+                                                             : std::span<const TextBlock>()),
           Choice(layout),
           Table(LayoutOf(layout)),
           Exe(context.Executable),
@@ -209,8 +210,9 @@ public:
                          -1,
                          Severity::Error,
                          "the msgids of " + std::to_string(Stale) + " of " +
-                             std::to_string(Plan.Translations) + " translated entries are not the records' texts in " +
-                             Exe + (Originals.empty() ? "" : " nor in " + OriginalName) + " (records " +
+                             std::to_string(Plan.Translations) +
+                             " translated entries are not the records' texts in " + Exe +
+                             (Originals.empty() ? "" : " nor in " + OriginalName) + " (records " +
                              RecordRanges(records) + ")",
                          std::nullopt,
                          ForeignEntry::StaleFile,
@@ -239,8 +241,8 @@ private:
             record = -1;
         } else if (byReference >= 0 && byReference != record) {
             Add(entry, record, Severity::Error,
-                "the reference " + reference + " is the place of record " +
-                    std::to_string(byReference) + ", not of the record its msgctxt names",
+                "the reference " + reference + " is the place of record " + std::to_string(byReference) +
+                    ", not of the record its msgctxt names",
                 ForeignEntry::Reference);
             return;
         }
@@ -275,7 +277,7 @@ private:
 
     void Add(const PoEntry& entry, int record, Severity level, std::string text,
              ForeignEntry foreign = ForeignEntry::None) {
-            Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt, foreign, {}});
+        Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt, foreign, {}});
     }
 
     // The game codes a translation stands for, in code page 1251 marker text.
@@ -307,7 +309,8 @@ private:
         if (basis != &block &&
             (entry.Msgstr == original || (Table != nullptr && entry.Msgstr == basisTexts->Translation))) {
             if (!std::equal(block.Data, block.Data + block.Size, basis->Data)) {
-                Plan.Changes.push_back({record, std::vector<std::uint8_t>(basis->Data, basis->Data + basis->Size)});
+                Plan.Changes.push_back(
+                    {record, std::vector<std::uint8_t>(basis->Data, basis->Data + basis->Size)});
             }
             return;
         }
@@ -600,8 +603,9 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
                       const PlanContext& context) {
     const HeaderVerdict header = CheckHeader(catalog, context);
     const GameEdition readAs = context.Edition.value_or(
-        !blocks.empty() && blocks[0].FileOffset == BlockOffset(0, GameEdition::EditionAcd) ? GameEdition::EditionAcd
-                                                                                          : GameEdition::EditionA);
+        !blocks.empty() && blocks[0].FileOffset == BlockOffset(0, GameEdition::EditionAcd)
+            ? GameEdition::EditionAcd
+            : GameEdition::EditionA);
     Planner planner(blocks, header.Layout, context, header.Edition.value_or(readAs));
     planner.OriginalName = context.OriginalName;
     if (!header.Error.empty()) {
@@ -617,18 +621,22 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
     if (header.Edition.has_value() && *header.Edition != readAs) {
         // Both editions hold the same texts at other offsets: what matters is whether the entries' texts
         // are this executable's, which the msgid check has told.
-        const bool foreign = std::any_of(plan.Findings.begin(), plan.Findings.end(), [](const Finding& finding) {
-            return finding.Foreign == ForeignEntry::Msgid || finding.Foreign == ForeignEntry::StaleFile;
-        });
+        const bool foreign =
+            std::any_of(plan.Findings.begin(), plan.Findings.end(), [](const Finding& finding) {
+                return finding.Foreign == ForeignEntry::Msgid || finding.Foreign == ForeignEntry::StaleFile;
+            });
         HeaderConflict conflict;
         conflict.On = HeaderConflict::Field::Edition;
         conflict.Recorded = EditionFileName(*header.Edition);
         conflict.ReadAs = readAs;
         std::string text = "the file was exported from " + conflict.Recorded +
-                           " (X-Glyphary-Edition); its references are read at " + conflict.Recorded + "'s offsets";
-        text += foreign ? std::string(", and ") + context.Executable + " is read as " + EditionFileName(readAs)
-                        : std::string(", and its texts are those of ") + context.Executable + "'s records";
-        plan.Findings.insert(plan.Findings.begin(), {1, -1, Severity::Note, text, conflict, ForeignEntry::None, {}});
+                           " (X-Glyphary-Edition); its references are read at " + conflict.Recorded +
+                           "'s offsets";
+        text += foreign
+                    ? std::string(", and ") + context.Executable + " is read as " + EditionFileName(readAs)
+                    : std::string(", and its texts are those of ") + context.Executable + "'s records";
+        plan.Findings.insert(plan.Findings.begin(),
+                             {1, -1, Severity::Note, text, conflict, ForeignEntry::None, {}});
     }
     if (plan.Translations == 0 && plan.Errors() == 0) {
         std::vector<std::string> leftOut;
@@ -638,12 +646,16 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
         if (plan.Untranslated > 0) {
             leftOut.push_back(std::to_string(plan.Untranslated) + " untranslated");
         }
-        plan.Findings.push_back({0, -1, Severity::Error,
+        plan.Findings.push_back({0,
+                                 -1,
+                                 Severity::Error,
                                  "the file holds no translation to import (" +
                                      (leftOut.empty() ? std::string("no entries")
                                                       : Joined(leftOut, " and ") + " entries left out") +
                                      ")",
-                                 std::nullopt, ForeignEntry::None, {}});
+                                 std::nullopt,
+                                 ForeignEntry::None,
+                                 {}});
     }
     std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });
@@ -712,7 +724,9 @@ std::string FormatFinding(const std::string& poPath, const Finding& finding) {
     if (finding.Record >= 0) {
         line += "record " + std::to_string(finding.Record) + ": ";
     }
-    line += finding.Level == Severity::Error ? "error: " : finding.Level == Severity::Warning ? "warning: " : "note: ";
+    line += finding.Level == Severity::Error     ? "error: "
+            : finding.Level == Severity::Warning ? "warning: "
+                                                 : "note: ";
     line += finding.Text;
     return line;
 }

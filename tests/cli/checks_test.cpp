@@ -198,7 +198,8 @@ std::vector<CheckCase> Cases() {
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\n\"\n\n" +
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are "
+         "read "
          "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
          "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
@@ -206,7 +207,8 @@ std::vector<CheckCase> Cases() {
          "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=c\"\n\"p1\\0625\\x35\\n\"\n\n" +
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:3: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "t.po:3: error: the file's charset is CP1255, which gettext's library cannot read; translations are "
+         "read "
          "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
          "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
@@ -215,7 +217,8 @@ std::vector<CheckCase> Cases() {
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1255\\q\"\n\n" +
              Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are "
+         "read "
          "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
          "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
@@ -224,7 +227,8 @@ std::vector<CheckCase> Cases() {
          "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=\\x" + std::string(30, '3') +
              "43P1255\\n\"\n\n" + Entry(1, OriginalText(1), "\xCF\xF0\xE8"),
          {},
-         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are read "
+         "t.po:2: error: the file's charset is CP1255, which gettext's library cannot read; translations are "
+         "read "
          "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
          "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},

@@ -446,20 +446,23 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, ParseTest,
     ::testing::Values(
         ParseCase{"Utf8", PoFile({"msgctxt \"record 1\"\nmsgid \"x\"\nmsgstr \"Привет\""}), ""},
+        ParseCase{"ByteOrderMark", "\xEF\xBB\xBF" + PoFile({}),
+                  "t.po: error: the file begins with a UTF-8 byte order mark, which gettext's tools do not "
+                  "read; save "
+                  "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)"},
         ParseCase{
-            "ByteOrderMark", "\xEF\xBB\xBF" + PoFile({}),
-            "t.po: error: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
-            "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)"},
-        ParseCase{"Utf16WithItsMark", std::string("\xFF\xFEm\0s\0g\0", 8),
-                  "t.po: error: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
-                  "converts it)"},
-        ParseCase{"Utf16BigEndianWithout", std::string("\0m\0s\0g", 6),
-                  "t.po: error: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
-                  "converts it)"},
+            "Utf16WithItsMark", std::string("\xFF\xFEm\0s\0g\0", 8),
+            "t.po: error: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
+            "converts it)"},
+        ParseCase{
+            "Utf16BigEndianWithout", std::string("\0m\0s\0g", 6),
+            "t.po: error: the file is in UTF-16; translations are read in UTF-8 (iconv -f UTF-16 -t UTF-8 "
+            "converts it)"},
         ParseCase{"AsManyEntriesAsMayBe", ManyEntries(MaxPoEntries - 1), ""},
-        ParseCase{"AnotherProjectsFile", ManyEntries(MaxPoEntries),
-                  "t.po: error: 1001 entries, far more than the 156 records of the game; this is another project's "
-                  "file, and it is not read any further"},
+        ParseCase{
+            "AnotherProjectsFile", ManyEntries(MaxPoEntries),
+            "t.po: error: 1001 entries, far more than the 156 records of the game; this is another project's "
+            "file, and it is not read any further"},
         ParseCase{"LibraryMessageNamesTheFile", PoFile({"msgid \"x\nmsgstr \"y\""}),
                   "t.po:6: error: end-of-line within string"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.Name; });

@@ -116,9 +116,10 @@ TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
 
     const Outcome outcome = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
     EXPECT_EQ(outcome.Status, 2);
-    EXPECT_EQ(outcome.Output,
-              "glyphary-cli: A.EXE: another program holds a lock on the file; nothing written (if the Glyphary "
-              "window has the file open, disconnect it there, then run the command again)\n");
+    EXPECT_EQ(
+        outcome.Output,
+        "glyphary-cli: A.EXE: another program holds a lock on the file; nothing written (if the Glyphary "
+        "window has the file open, disconnect it there, then run the command again)\n");
     EXPECT_EQ(Workspace::Read(exe), image);
 
     // As the message says: once the other program lets go, the same command writes.

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The loop a translation team runs, end to end as the user runs it: import, play, mend, import again
+// into the same file; carry a translation to the other edition; and every piece of advice followed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exchange_fixture.h"
+
+namespace glyphary {
+namespace {
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The PO text with the msgstr of `record`'s entry set to `msgstr`.
+std::string Translated(std::string po, int record, const std::string& msgstr) {
+    const std::size_t context = po.find("msgctxt \"record " + std::to_string(record) + "\"\n");
+    const std::size_t start = po.find("msgstr \"", context);
+    const std::size_t end = po.find('\n', start);
+    return po.replace(start, end - start, "msgstr \"" + msgstr + "\"");
+}
+
+std::vector<std::string> Words(const std::string& command) {
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// Runs what a message advises after `lead`: commands joined by ", then ", up to the line's end, each
+// glyphary-cli or msgmerge, in the workspace's folder. Fails the test when one fails.
+void Follow(const Workspace& work, const std::string& output, const std::string& lead) {
+    const std::size_t at = output.find(lead);
+    ASSERT_NE(at, std::string::npos) << output;
+    std::string advice = output.substr(at + lead.size(), output.find('\n', at) - at - lead.size());
+    std::vector<std::string> commands;
+    for (std::size_t then = 0; (then = advice.find(", then ")) != std::string::npos;) {
+        commands.push_back(advice.substr(0, then));
+        advice.erase(0, then + 7);
+    }
+    commands.push_back(advice);
+    for (const std::string& command : commands) {
+        std::vector<std::string> words = Words(command);
+        ASSERT_FALSE(words.empty());
+        if (words[0] == "glyphary-cli") {
+            words.erase(words.begin());
+            const Outcome run = RunCli(work.PathOf(""), words);
+            ASSERT_EQ(run.Status, 0) << command << ": " << run.Output;
+            continue;
+        }
+        ASSERT_EQ(words[0], "msgmerge") << command;
+        std::string line = "cd '" + work.PathOf("") + "' && '" + GLYPHARY_MSGMERGE_PATH + "' -q";
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            line += " '" + words[i] + "'";
+        }
+        ASSERT_EQ(std::system((line + " 2>/dev/null").c_str()), 0) << command;
+    }
+}
+
+// One line of the output that contains `part`, or "".
+std::string LineWith(const std::string& output, const std::string& part) {
+    const std::size_t at = output.find(part);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = output.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return output.substr(from, output.find('\n', at) - from);
+}
+
+// Import, play, mend a word, import again into the same file; then five more translations. The backup
+// that the first import made is the original that the mended entries' msgids are the texts of.
+TEST(TranslatorLoopTest, AMendedTranslationGoesBackIntoTheSameFile) {
+    const Workspace work;
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "ru.po"}).Status, 0);
+    std::string po = Workspace::ReadText(work.PathOf("ru.po"));
+    po = Translated(Translated(Translated(po, 1, "Привет"), 2, "Мир"), 3, "Дом");
+    work.WriteText("ru.po", po);
+    const Outcome first = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    ASSERT_EQ(first.Status, 0) << first.Output;
+
+    // A word mended after the game was tried: only its record is written again.
+    po = Translated(po, 2, "Мирок");
+    work.WriteText("ru.po", po);
+    const Outcome mended = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(mended.Status, 0) << mended.Output;
+    EXPECT_EQ(LineWith(mended.Output, "written into"), "glyphary-cli: 1 record written into A.EXE");
+    EXPECT_EQ(LineWith(mended.Output, "exists already"),
+              "glyphary-cli: warning: A.EXE.bak exists already; no new backup is made");
+
+    // Five more translations, the earlier ones left as they are.
+    for (int record = 10; record < 15; ++record) {
+        po = Translated(po, record, "Текст");
+    }
+    work.WriteText("ru.po", po);
+    const Outcome more = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(more.Status, 0) << more.Output;
+    EXPECT_EQ(LineWith(more.Output, "written into"), "glyphary-cli: 5 records written into A.EXE");
+    std::map<std::size_t, Bytes> texts = {{1, Text("Ghbdtn")}, {2, Text("Vbhjr")}, {3, Text("Ljv")}};
+    for (std::size_t record = 10; record < 15; ++record) {
+        texts[record] = Text("Ntrcn");
+    }
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, texts));
+    EXPECT_EQ(Workspace::Read(work.PathOf("A.EXE.bak")), GameImage(GameEdition::EditionA));
+
+    // Exported again, the file's translations are what the executable holds, and importing it writes nothing.
+    const Outcome check = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
+    EXPECT_EQ(check.Status, 0) << check.Output;
+    EXPECT_EQ(LineWith(check.Output, "would change"),
+              "glyphary-cli: 0 errors, 0 warnings; 0 records would change");
+}
+
+// Without a backup, the mended file's msgids are the texts of an original that only the user has: the
+// message says to name it, and naming it imports.
+TEST(TranslatorLoopTest, WithoutABackupTheOriginalIsNamed) {
+    const Workspace work;
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    work.Write("A-orig.EXE", GameImage(GameEdition::EditionA));
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "ru.po"}).Status, 0);
+    std::string po = Translated(Workspace::ReadText(work.PathOf("ru.po")), 1, "Привет");
+    work.WriteText("ru.po", po);
+    ASSERT_EQ(RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--no-backup"}).Status, 0);
+    work.WriteText("ru.po", Translated(po, 1, "Здравствуй"));
+
+    const Outcome refused = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Output.find("ru.po:"), std::string::npos);
+    EXPECT_NE(
+        refused.Output.find("record 1: error: the msgid is not the record's text in A.EXE; if A.EXE holds "
+                            "a translation already, give the executable as it was before with --original "
+                            "(for example --original A-orig.EXE)"),
+        std::string::npos)
+        << refused.Output;
+    const Outcome named = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--original", "A-orig.EXE"});
+    EXPECT_EQ(named.Status, 0) << named.Output;
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, Text("3lhfdcndeq")}}));
+}
+
+#ifndef _WIN32
+// (msgmerge is Linux's tool: the advice that runs it is followed there.)
+
+// A translation made for an earlier version of the executable, whose record 1 held another text: one
+// line for the file, and the advice, followed, carries over every translation whose text is unchanged.
+TEST(TranslatorLoopTest, AStaleFileIsCarriedOverAsTheMessageSays) {
+    const Workspace work;
+    std::map<std::size_t, Bytes> earlier;
+    for (std::size_t record = 1; record <= 4; ++record) {
+        earlier[record] = Text("Cnfhsq ntrcn " + std::to_string(record));
+    }
+    work.Write("old.EXE", GameImage(GameEdition::EditionA, earlier));
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "old.EXE", "--edition", "a", "-o", "old.po"}).Status, 0);
+    std::string po = Workspace::ReadText(work.PathOf("old.po"));
+    for (int record = 1; record <= 5; ++record) {
+        po = Translated(po, record, "Перевод");
+    }
+    work.WriteText("old.po", po);
+
+    const Outcome refused = RunCli(work.PathOf(""), {"import", "A.EXE", "old.po"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(
+        LineWith(refused.Output, "old.po: error:"),
+        "old.po: error: the msgids of 4 of 5 translated entries are not the records' texts in A.EXE "
+        "(records 1-4); if A.EXE holds a translation already, give the executable as it was before with "
+        "--original (for example --original A-orig.EXE); if the file was made for another executable, "
+        "carry the translation over: glyphary-cli export A.EXE -o fresh.po, then msgmerge -o merged.po "
+        "old.po fresh.po");
+    Follow(work, refused.Output, "carry the translation over: ");
+    const Outcome carried = RunCli(work.PathOf(""), {"import", "A.EXE", "merged.po"});
+    EXPECT_EQ(carried.Status, 0) << carried.Output;
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{5, Text("Gthtdjl")}}));
+}
+
+// Once the executable is translated, the fresh export that the advice names is of the original.
+TEST(TranslatorLoopTest, TheAdviceExportsTheOriginalOfATranslatedFile) {
+    const Workspace work;
+    const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "ru.po"}).Status, 0);
+    const std::string po = Translated(Workspace::ReadText(work.PathOf("ru.po")), 1, "Привет");
+    work.WriteText("ru.po", po);
+    ASSERT_EQ(RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"}).Status, 0);
+    // A hand-edited msgid, which neither A.EXE nor its backup holds.
+    const std::size_t context = po.find("msgctxt \"record 2\"\n");
+    std::string edited = po;
+    edited.replace(po.find("msgid \"", context),
+                   po.find('\n', po.find("msgid \"", context)) - po.find("msgid \"", context),
+                   "msgid \"Edited\"");
+    work.WriteText("edited.po", Translated(edited, 2, "Мир"));
+
+    const Outcome refused = RunCli(work.PathOf(""), {"check", "A.EXE", "edited.po"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(
+        refused.Output.find(
+            "record 2: error: the msgid is not the record's text in A.EXE nor in its original A.EXE.bak; "
+            "the file was made for another executable (or the msgid was edited); carry the translation "
+            "over: glyphary-cli export A.EXE.bak -o fresh.po, then msgmerge -o merged.po edited.po "
+            "fresh.po\n"),
+        std::string::npos)
+        << refused.Output;
+    Follow(work, refused.Output, "carry the translation over: ");
+    const Outcome carried = RunCli(work.PathOf(""), {"import", "A.EXE", "merged.po"});
+    EXPECT_EQ(carried.Status, 0) << carried.Output;
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, Text("Ghbdtn")}}));
+}
+#endif
+
+// Both editions hold the same texts: a translation made from one goes into the other, and a translated
+// copy of one exports against the other.
+TEST(TranslatorLoopTest, ATranslationGoesIntoTheOtherEdition) {
+    const Workspace work;
+    work.Write("A.EXE", GameImage(GameEdition::EditionA));
+    const std::string acd = work.Write("ACD.EXE", GameImage(GameEdition::EditionAcd));
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "ru.po"}).Status, 0);
+    std::string po = Workspace::ReadText(work.PathOf("ru.po"));
+    po = Translated(Translated(po, 1, "Привет"), 155, "Мир");
+    work.WriteText("ru.po", po);
+
+    const Outcome import = RunCli(work.PathOf(""), {"import", "ACD.EXE", "ru.po"});
+    EXPECT_EQ(import.Status, 0) << import.Output;
+    EXPECT_EQ(
+        LineWith(import.Output, "note:"),
+        "ru.po:1: note: the file was exported from A.EXE (X-Glyphary-Edition); its references are read at "
+        "A.EXE's offsets, and its texts are those of ACD.EXE's records");
+    const Bytes translated = GameImage(GameEdition::EditionAcd, {{1, Text("Ghbdtn")}, {155, Text("Vbh")}});
+    EXPECT_EQ(Workspace::Read(acd), translated);
+
+    // The translated ACD.EXE, exported against the untranslated A.EXE, gives the same translations.
+    const Outcome exported =
+        RunCli(work.PathOf(""), {"export", "A.EXE", "--translation", "ACD.EXE", "-o", "back.po"});
+    ASSERT_EQ(exported.Status, 0) << exported.Output;
+    const std::string back = Workspace::ReadText(work.PathOf("back.po"));
+    EXPECT_NE(back.find("msgctxt \"record 1\"\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"Привет\""),
+              std::string::npos);
+    EXPECT_NE(back.find("msgctxt \"record 155\"\nmsgid \"" + OriginalText(155) + "\"\nmsgstr \"Мир\""),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace glyphary
