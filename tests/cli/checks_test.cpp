@@ -3,6 +3,7 @@
 // run in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -232,6 +233,69 @@ std::vector<CheckCase> Cases() {
          "in UTF-8 (iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header)\n"
          "glyphary-cli: 1 error in t.po; an import would write nothing\n",
          1},
+        // A '*' typed inside a translation is the zero byte, where the game's text ends; at its end it
+        // is the filler.
+        {"TypedAsterisk",
+         PoFile({Entry(1, OriginalText(1), "Внимание * важно")}),
+         {},
+         "t.po:5: record 1: warning: the '*' at character 10 is stored as the zero byte, where the game ends "
+         "the text: what follows it is not shown\nglyphary-cli: 0 errors, 1 warning; 1 record would change\n",
+         0},
+        {"AsterisksAtTheEnd",
+         PoFile({Entry(1, OriginalText(1), "Внимание**")}),
+         {},
+         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
+         0},
+        // A NUL byte would end gettext's string there: the rest of the translation would be lost.
+        {"NulEscape",
+         PoFile({Entry(1, OriginalText(1), "При\\0вет")}),
+         {},
+         "t.po:7: error: the string holds a NUL byte (\\0 or the raw byte), which would cut it short; the "
+         "game's zero byte is written *\nglyphary-cli: 1 error in t.po; an import would write nothing\n",
+         1},
+        {"RawNul",
+         PoFile({Entry(1, OriginalText(1), std::string("При\0вет", 10))}),
+         {},
+         "t.po:7: error: the string holds a NUL byte (\\0 or the raw byte), which would cut it short; the "
+         "game's zero byte is written *\nglyphary-cli: 1 error in t.po; an import would write nothing\n",
+         1},
+        {"LinesEndedByCrAlone",
+         [] {
+             std::string po = PoFile({Entry(1, OriginalText(1), "Привет")});
+             std::replace(po.begin(), po.end(), '\n', '\r');
+             return po;
+         }(),
+         {},
+         "t.po: error: the lines end in CR alone, which gettext's tools read as one line; turn them into LF "
+         "(tr '\\r' '\\n' < FILE > NEW.po converts it)\nglyphary-cli: 1 error in t.po; an import would write "
+         "nothing\n",
+         1},
+        {"AnExecutable",
+         std::string("MZ\x90\0\x03\0\0\0", 8) + PoFile({}),
+         {},
+         "t.po: error: this is an executable, not a PO file\nglyphary-cli: 1 error in t.po; an import would "
+         "write nothing\n",
+         1},
+        // и followed by a combining breve is й.
+        {"DecomposedLetter",
+         PoFile({Entry(1, OriginalText(1), "Чаи\xCC\x86")}),
+         {},
+         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
+         0},
+        {"FileCutShort",
+         [] {
+             std::vector<std::string> entries;
+             for (int record = 0; record < 100; ++record) {
+                 entries.push_back(Entry(record, OriginalText(static_cast<std::size_t>(record)),
+                                         record == 1 ? "Привет" : ""));
+             }
+             return PoFile(entries);
+         }(),
+         {},
+         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\nglyphary-cli: 99 untranslated entries "
+         "left "
+         "out\nglyphary-cli: t.po has no entry for records 100-155 (the file stops after record 99)\n",
+         0},
     };
 }
 

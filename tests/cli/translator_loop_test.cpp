@@ -3,7 +3,10 @@
 // into the same file; carry a translation to the other edition; and every piece of advice followed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -209,6 +212,120 @@ TEST(TranslatorLoopTest, TheAdviceExportsTheOriginalOfATranslatedFile) {
     const Outcome carried = RunCli(work.PathOf(""), {"import", "A.EXE", "merged.po"});
     EXPECT_EQ(carried.Status, 0) << carried.Output;
     EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, Text("Ghbdtn")}}));
+}
+// Each message about the file's bytes names a command that mends them: run as it says (FILE being the
+// file, NEW.po the new one), the file checks.
+TEST(TranslatorLoopTest, TheFilesBytesAreMendedAsTheMessagesSay) {
+    struct Case {
+        const char* Name;
+        std::string Po;
+        std::string Advice;   // what the message says to run, as it says it
+        std::string Command;  // the same, run here: FILE is t.po, the result t.po again
+    };
+    const std::string entry = "msgctxt \"record 1\"\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"Привет\"";
+    const std::string utf8 = PoFile({entry});
+    std::string crOnly = utf8;
+    std::replace(crOnly.begin(), crOnly.end(), '\n', '\r');
+    std::string koi8 = utf8;
+    koi8.replace(koi8.find("UTF-8"), 5, "KOI8-R");
+    const std::string misnamed = koi8;
+    koi8.replace(koi8.find("Привет"), std::string("Привет").size(), "\xF0\xD2\xC9\xD7\xC5\xD4");
+    // Its letters are Hebrew; an ASCII translation keeps the case to the charset.
+    std::string cp1255 = PoFile({"msgctxt \"record 1\"\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"x\""});
+    cp1255.replace(cp1255.find("UTF-8"), 5, "CP1255");
+    const std::vector<Case> cases = {
+        {"ByteOrderMark", "\xEF\xBB\xBF" + utf8, "sed -i '1s/^\\xEF\\xBB\\xBF//' FILE",
+         "sed -i '1s/^\\xEF\\xBB\\xBF//' t.po"},
+        {"Utf16",
+         [&] {
+             std::string wide = "\xFF\xFE";
+             // Only ASCII here: each byte becomes its UTF-16LE pair.
+             for (const char c :
+                  PoFile({"msgctxt \"record 1\"\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"x\""})) {
+                 wide += c;
+                 wide += '\0';
+             }
+             return wide;
+         }(),
+         "iconv -f UTF-16 -t UTF-8 converts it", "iconv -f UTF-16 -t UTF-8 t.po > NEW.po && mv NEW.po t.po"},
+        {"CrAlone", crOnly, "tr '\\r' '\\n' < FILE > NEW.po converts it",
+         "tr '\\r' '\\n' < t.po > NEW.po && mv NEW.po t.po"},
+        {"AnotherCharset", koi8, "msgconv -t UTF-8 converts it",
+         "msgconv -t UTF-8 t.po -o NEW.po && mv NEW.po t.po"},
+        {"CharsetNamedOverUtf8", misnamed, "change the charset in the header's Content-Type to UTF-8",
+         "sed -i 's/charset=KOI8-R/charset=UTF-8/' t.po"},
+        {"Cp1255", cp1255, "iconv -f CP1255 -t UTF-8 converts it; then write charset=UTF-8 in the header",
+         "iconv -f CP1255 -t UTF-8 t.po > NEW.po && sed -i 's/charset=CP1255/charset=UTF-8/' NEW.po && mv "
+         "NEW.po t.po"},
+    };
+    for (const Case& c : cases) {
+        const Workspace work;
+        work.Write("A.EXE", GameImage(GameEdition::EditionA));
+        work.Write("t.po", Bytes(c.Po.begin(), c.Po.end()));
+        const Outcome refused = RunCli(work.PathOf(""), {"check", "A.EXE", "t.po"});
+        EXPECT_EQ(refused.Status, 1) << c.Name;
+        EXPECT_NE(refused.Output.find(c.Advice), std::string::npos) << c.Name << ": " << refused.Output;
+        const std::string command = "cd '" + work.PathOf("") + "' && " + c.Command;
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.Name;
+        const Outcome mended = RunCli(work.PathOf(""), {"check", "A.EXE", "t.po"});
+        EXPECT_EQ(mended.Status, 0) << c.Name << ": " << mended.Output;
+    }
+}
+// translate-toolkit's round trips through CSV and XLIFF drop the msgctxt, and give the entries whose
+// msgids are alike (the empty records' "*") their reference as msgctxt instead: both import exactly.
+TEST(TranslatorLoopTest, CsvAndXliffRoundTripsImportExactly) {
+    const std::string tools = GLYPHARY_TRANSLATE_TOOLKIT;
+    struct Case {
+        const char* Name;
+        std::string To, Back, Exchanged;
+        std::function<std::string(std::string)> Translate;  // the exchanged file with two translations
+    };
+    const auto replaceAfter = [](std::string text, const std::string& mark, const std::string& from,
+                                 const std::string& to) {
+        const std::size_t at = text.find(from, text.find(mark));
+        return text.replace(at, from.size(), to);
+    };
+    const std::vector<Case> cases = {
+        {"Csv", "po2csv", "csv2po", "a.csv",
+         [&](std::string csv) {
+             csv = replaceAfter(csv, "\"*\"", "\"*\",\"\"", "\"*\",\"Новый\"");
+             return replaceAfter(csv, "\"" + OriginalText(5) + "\"", "\",\"\"", "\",\"Мир\"");
+         }},
+        {"Xliff", "po2xliff", "xliff2po", "a.xlf",
+         [&](std::string xliff) {
+             xliff = replaceAfter(xliff, "<source>*</source>", "<target></target>", "<target>Новый</target>");
+             xliff = replaceAfter(xliff, "<source>" + OriginalText(5) + "</source>", "<target></target>",
+                                  "<target>Мир</target>");
+             // A translator's approval, without which the entry comes back fuzzy.
+             for (const std::string& source : {std::string("*"), OriginalText(5)}) {
+                 const std::size_t unit =
+                     xliff.rfind("<trans-unit", xliff.find("<source>" + source + "</source>"));
+                 xliff.insert(xliff.find('>', unit), " approved=\"yes\"");
+             }
+             return xliff;
+         }},
+    };
+    for (const Case& c : cases) {
+        const Workspace work;
+        const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA, {{3, {}}, {7, {}}}));
+        ASSERT_EQ(RunCli(work.PathOf(""), {"export", "A.EXE", "-o", "a.po"}).Status, 0);
+        const std::string to = "cd '" + work.PathOf("") + "' && '" + tools + "/" + c.To + "' a.po " +
+                               c.Exchanged + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(to.c_str()), 0) << c.Name;
+        work.WriteText(c.Exchanged, c.Translate(Workspace::ReadText(work.PathOf(c.Exchanged))));
+        const std::string back = "cd '" + work.PathOf("") + "' && '" + tools + "/" + c.Back + "' " +
+                                 c.Exchanged + " back.po >/dev/null 2>&1";
+        ASSERT_EQ(std::system(back.c_str()), 0) << c.Name;
+
+        const Outcome import = RunCli(work.PathOf(""), {"import", "A.EXE", "back.po"});
+        EXPECT_EQ(import.Status, 0) << c.Name << ": " << import.Output;
+        EXPECT_EQ(LineWith(import.Output, "written into"),
+                  "glyphary-cli: 2 records written into A.EXE (the file as it was is in A.EXE.bak)")
+            << c.Name;
+        EXPECT_EQ(Workspace::Read(exe),
+                  GameImage(GameEdition::EditionA, {{3, Text("Yjdsq")}, {5, Text("Vbh")}, {7, {}}}))
+            << c.Name;
+    }
 }
 #endif
 
