@@ -180,7 +180,8 @@ TEST(PipeTest, APoFileFromStandardInputOrAPipeIsReadOnce) {
     const Outcome broken = RunCliWithInput(given.Work.PathOf(""), {"check", "A.EXE", "-"}, "msgid \"x\n");
     EXPECT_EQ(broken.Status, 1);
     EXPECT_EQ(broken.Output.substr(0, 8), "<stdin>:") << broken.Output;
-    EXPECT_EQ(LastLines(broken.Output, 1), "glyphary-cli: <stdin> does not parse\n");
+    EXPECT_EQ(LastLines(broken.Output, 1),
+              "glyphary-cli: <stdin> does not parse; an import would write nothing\n");
 
     const Outcome exported =
         RunCli(given.Work.PathOf(""), {"export", "A.EXE", "--translation", "ru.bin", "-o", "-"});
@@ -335,16 +336,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "t.po:1: error: the file's charset is CP1251; translations are read in UTF-8 (msgconv -t "
                     "UTF-8 converts it)\n" +
                         NothingWritten},
-        SummaryCase{
-            "ByteOrderMark", "\xEF\xBB\xBF" + PoFile({Entry(1, "Привет")}), 1,
-            "t.po: the file begins with a UTF-8 byte order mark, which gettext's tools do not read; save "
-            "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)\n"
-            "glyphary-cli: t.po does not parse; nothing written to A.EXE\n"},
+        SummaryCase{"ByteOrderMark", "\xEF\xBB\xBF" + PoFile({Entry(1, "Привет")}), 1,
+                    "t.po: error: the file begins with a UTF-8 byte order mark, which gettext's tools do not "
+                    "read; save "
+                    "it without one (or remove it: sed -i '1s/^\\xEF\\xBB\\xBF//' FILE)\n"
+                    "glyphary-cli: 1 error in t.po; nothing written to A.EXE\n"},
         SummaryCase{
             "AnotherProjectsFile", ManyEntries(5000), 1,
-            "t.po: 5001 entries, far more than the 156 records of the game; this is another project's "
+            "t.po: error: 5001 entries, far more than the 156 records of the game; this is another project's "
             "file, and it is not read any further\n"
-            "glyphary-cli: t.po does not parse; nothing written to A.EXE\n"}),
+            "glyphary-cli: 1 error in t.po; nothing written to A.EXE\n"}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return info.param.Name; });
 
 TEST(FindingsTest, AreBoundedAndCountedInFull) {
