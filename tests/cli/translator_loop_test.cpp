@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -145,6 +146,56 @@ TEST(TranslatorLoopTest, WithoutABackupTheOriginalIsNamed) {
     const Outcome named = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po", "--original", "A-orig.EXE"});
     EXPECT_EQ(named.Status, 0) << named.Output;
     EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, Text("3lhfdcndeq")}}));
+}
+
+// What a finding says to write instead, written so, passes the checks.
+TEST(TranslatorLoopTest, TheFindingsAdviceWrittenInPasses) {
+    struct Case {
+        const char* Name;
+        std::string Msgstr;  // as the translator wrote it, in a PO string
+        std::string Advice;  // what the finding says
+        std::string Mended;  // written as it says
+    };
+    // Record 1 holds "Все %d" in game codes.
+    const std::vector<Case> cases = {
+        {"Yo", "Ёлка %d", "write 'Е' for 'Ё'", "Елка %d"},
+        {"LineBreak", "Все\\n%d", "the game's line break is written <0x0D><0x0A>", "Все<0x0D><0x0A>%d"},
+        {"PercentSign", "Все %d на 5% сейчас", "a percent sign is written %%", "Все %d на 5%% сейчас"},
+        {"Tab", "Все\\t%d", "TAB (<0x09> as a marker)", "Все<0x09>%d"},
+    };
+    for (const Case& c : cases) {
+        const Workspace work;
+        work.Write("A.EXE", GameImage(GameEdition::EditionA, {{1, Text("Dct %d")}}));
+        const auto po = [](const std::string& msgstr) {
+            return PoFile({"#, c-format\nmsgctxt \"record 1\"\nmsgid \"Dct %d\"\nmsgstr \"" + msgstr + "\""});
+        };
+        work.WriteText("ru.po", po(c.Msgstr));
+        const Outcome found = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
+        EXPECT_NE(found.Output.find(c.Advice), std::string::npos) << c.Name << ": " << found.Output;
+        work.WriteText("ru.po", po(c.Mended));
+        const Outcome mended = RunCli(work.PathOf(""), {"check", "A.EXE", "ru.po"});
+        EXPECT_EQ(mended.Status, 0) << c.Name << ": " << mended.Output;
+        EXPECT_EQ(mended.Output.find(c.Advice), std::string::npos) << c.Name << ": " << mended.Output;
+    }
+}
+
+// The arguments the wrong way round are named before anything is opened, and the command as it says
+// runs.
+TEST(TranslatorLoopTest, SwappedArgumentsAreNamedAndTheCommandAsSaidRuns) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("ru.po",
+                   PoFile({"msgctxt \"record 1\"\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"Привет\""}));
+    const Outcome swapped = RunCli(work.PathOf(""), {"import", "ru.po", "A.EXE"});
+    EXPECT_EQ(swapped.Status, 2);
+    const std::string lead = "the executable comes first: ";
+    EXPECT_EQ(swapped.Output, "glyphary-cli: ru.po is a PO file, given where the executable goes; " + lead +
+                                  "glyphary-cli import A.EXE ru.po\n");
+    EXPECT_EQ(Workspace::Read(exe), image);
+    EXPECT_FALSE(std::filesystem::exists(work.PathOf("ru.po.bak")));
+    Follow(work, swapped.Output, lead);
+    EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, Text("Ghbdtn")}}));
 }
 
 #ifndef _WIN32
