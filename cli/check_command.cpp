@@ -2,6 +2,12 @@
 // check: the checks of import, with the warnings, and nothing written.
 #include "commands.h"
 
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "command_options.h"
 #include "command_steps.h"
 
 namespace glyphary {
@@ -43,6 +49,34 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
             << LeftOut(*plan) << WithoutEntry(options.Po, *plan);
     }
     return failures > 0 ? ExitChecksFailed : ExitOk;
+}
+
+void AddCheckCommand(CLI::App& app, CommandRun& run) {
+    struct Given {
+        CheckOptions Options;
+        std::string Edition;
+        std::string Layout;
+        std::string Original;
+    };
+    const auto given = std::make_shared<Given>();
+    CLI::App* command =
+        app.add_subcommand("check", "Run the checks of import without writing, and report warnings as well");
+    command->add_option("EXE", given->Options.Exe, "The game executable")->required();
+    command->add_option("PO", given->Options.Po, "The PO file with the translations; - for standard input")
+        ->required();
+    const CLI::Option* layout = AddLayout(*command, given->Layout,
+                                          "Turn Russian letters into game codes by this layout "
+                                          "(default: the PO file's X-Glyphary-Layout, else new)");
+    command->add_flag("--strict", given->Options.Strict, "Warnings fail as errors do");
+    AddEdition(*command, given->Edition);
+    const CLI::Option* original = AddOriginal(*command, given->Original);
+    command->callback([given, layout, original, &run] {
+        CheckOptions& options = given->Options;
+        options.Edition = EditionOf(given->Edition);
+        options.Layout = GivenLayout(layout, given->Layout);
+        options.Original = GivenOriginal(original, given->Original);
+        run = [given] { return RunCheck(given->Options, std::cerr); };
+    });
 }
 
 }  // namespace glyphary

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The commands of glyphary-cli on parsed options (list, export, import, check, table) and its exit
-// statuses.
+// The commands of glyphary-cli (list, export, import, check, table): each one's options declared on the
+// command line, its run on them, and the exit statuses.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "block_table.h"
 #include "layout_choice.h"
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace glyphary {
 
@@ -57,6 +62,7 @@ struct CheckOptions {
 struct TableOptions {
     LayoutChoice Layout = LayoutChoice::New;
     std::string Output = "-";
+    bool Force = false;  // overwrite an Output that is not a table file
 };
 
 // At most this many findings are printed; the summary counts them all.
@@ -69,6 +75,17 @@ int RunExport(const ExportOptions& options, std::ostream& err);
 int RunImport(const ImportOptions& options, std::ostream& err);
 int RunCheck(const CheckOptions& options, std::ostream& err);
 int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err);
+
+// What main runs once the command line is parsed: the chosen command's run with its options.
+using CommandRun = std::function<int()>;
+
+// Each adds its command to `app`, with its options and their help, and sets `run` to the command's
+// run on them when the command line chooses it.
+void AddListCommand(CLI::App& app, CommandRun& run);
+void AddExportCommand(CLI::App& app, CommandRun& run);
+void AddImportCommand(CLI::App& app, CommandRun& run);
+void AddCheckCommand(CLI::App& app, CommandRun& run);
+void AddTableCommand(CLI::App& app, CommandRun& run);
 
 // The version the PO header and --version name.
 const char* ToolVersion();

@@ -6,11 +6,16 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
+
+#include "command_options.h"
 #include "command_steps.h"
 #include "file_system.h"
 #include "po_file.h"
@@ -200,6 +205,40 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
         return ExitError;
     }
     return ExitOk;
+}
+
+void AddExportCommand(CLI::App& app, CommandRun& run) {
+    struct Given {
+        ExportOptions Options;
+        std::string Edition;
+        std::string Layout;
+        std::string Translation;
+        std::string Original;
+    };
+    const auto given = std::make_shared<Given>();
+    CLI::App* command =
+        app.add_subcommand("export", "Write the texts as a PO file (UTF-8), one entry per record");
+    command->add_option("EXE", given->Options.Exe, "The game executable")->required();
+    command->add_option("-o,--output", given->Options.Output,
+                        "The PO file to write; standard output without it or with -");
+    command->add_option("--translation", given->Translation,
+                        "A translated copy of EXE: its records, where they differ, become the msgstr");
+    const CLI::Option* layout =
+        AddLayout(*command, given->Layout,
+                  "Turn the translation's game codes into Russian letters by this layout (default: new)");
+    command->add_flag("--force", given->Options.Force, "Overwrite an output file that holds translations");
+    AddEdition(*command, given->Edition);
+    const CLI::Option* original = AddOriginal(*command, given->Original);
+    command->callback([given, layout, original, &run] {
+        ExportOptions& options = given->Options;
+        options.Edition = EditionOf(given->Edition);
+        options.Layout = GivenLayout(layout, given->Layout).value_or(LayoutChoice::New);
+        if (!given->Translation.empty()) {
+            options.Translation = given->Translation;
+        }
+        options.Original = GivenOriginal(original, given->Original);
+        run = [given] { return RunExport(given->Options, std::cerr); };
+    });
 }
 
 }  // namespace glyphary

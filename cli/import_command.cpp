@@ -3,7 +3,12 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <iostream>
+#include <memory>
 
+#include <CLI/CLI.hpp>
+
+#include "command_options.h"
 #include "command_steps.h"
 
 namespace glyphary {
@@ -69,6 +74,39 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
     }
     err << '\n' << leftOut;
     return ExitOk;
+}
+
+void AddImportCommand(CLI::App& app, CommandRun& run) {
+    struct Given {
+        ImportOptions Options;
+        std::string Edition;
+        std::string Layout;
+        std::string Original;
+    };
+    const auto given = std::make_shared<Given>();
+    CLI::App* command = app.add_subcommand(
+        "import",
+        "Write the translations of a PO file into EXE: all of them after every check passed, or none");
+    command->add_option("EXE", given->Options.Exe, "The game executable to write into")->required();
+    command->add_option("PO", given->Options.Po, "The PO file with the translations; - for standard input")
+        ->required();
+    const CLI::Option* layout = AddLayout(*command, given->Layout,
+                                          "Turn Russian letters into game codes by this layout "
+                                          "(default: the PO file's X-Glyphary-Layout, else new)");
+    command->add_flag("--dry-run", given->Options.DryRun,
+                      "Check and say what would be written; write nothing");
+    command->add_flag("--no-backup", given->Options.NoBackup,
+                      "Write without first keeping the file as it was in EXE.bak; without this "
+                      "flag a backup that cannot be made stops the import");
+    AddEdition(*command, given->Edition);
+    const CLI::Option* original = AddOriginal(*command, given->Original);
+    command->callback([given, layout, original, &run] {
+        ImportOptions& options = given->Options;
+        options.Edition = EditionOf(given->Edition);
+        options.Layout = GivenLayout(layout, given->Layout);
+        options.Original = GivenOriginal(original, given->Original);
+        run = [given] { return RunImport(given->Options, std::cerr); };
+    });
 }
 
 }  // namespace glyphary

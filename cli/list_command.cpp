@@ -4,8 +4,13 @@
 
 #include <array>
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <string_view>
 
+#include <CLI/CLI.hpp>
+
+#include "command_options.h"
 #include "command_steps.h"
 #include "po_text.h"
 
@@ -64,6 +69,24 @@ int RunList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     }
     out.flush();
     return out ? ExitOk : ExitError;
+}
+
+void AddListCommand(CLI::App& app, CommandRun& run) {
+    struct Given {
+        ListOptions Options;
+        std::string Edition;
+    };
+    const auto given = std::make_shared<Given>();
+    CLI::App* command = app.add_subcommand("list",
+                                           "List the 156 records: number, offset, size, maximum "
+                                           "length, bytes used and the text in the marker notation");
+    command->add_option("EXE", given->Options.Exe, "The game executable")->required();
+    command->add_flag("--json", given->Options.Json, "Print a JSON array of objects instead of lines");
+    AddEdition(*command, given->Edition);
+    command->callback([given, &run] {
+        given->Options.Edition = EditionOf(given->Edition);
+        run = [given] { return RunList(given->Options, std::cout, std::cerr); };
+    });
 }
 
 }  // namespace glyphary

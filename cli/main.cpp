@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// glyphary-cli: the command line parsed with CLI11, each command handed to its file in this folder.
+// glyphary-cli: the program's command line parsed with CLI11; each command declares its own options in
+// its file in this folder.
 #include <algorithm>
-#include <array>
 #include <csignal>
+#include <cstddef>
 #include <exception>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -24,35 +23,6 @@
 #include "commands.h"
 
 namespace {
-
-using glyphary::GameEdition;
-using glyphary::LayoutChoice;
-
-const std::map<std::string, GameEdition> Editions = {{"a", GameEdition::EditionA},
-                                                     {"acd", GameEdition::EditionAcd}};
-const std::map<std::string, LayoutChoice> Layouts = {
-    {"new", LayoutChoice::New}, {"old", LayoutChoice::Old}, {"none", LayoutChoice::None}};
-const std::map<std::string, LayoutChoice> TableLayouts = {{"new", LayoutChoice::New},
-                                                          {"old", LayoutChoice::Old}};
-
-std::optional<GameEdition> EditionOf(const std::string& name) {
-    if (name.empty()) {
-        return std::nullopt;
-    }
-    return Editions.at(name);
-}
-
-void AddEdition(CLI::App* command, std::string& edition) {
-    command
-        ->add_option("--edition", edition,
-                     "Read EXE at the offsets of this edition (a: A.EXE, acd: ACD.EXE); by default the file "
-                     "name decides: ACD.EXE in any letter case, else A.EXE")
-        ->check(CLI::IsMember({"a", "acd"}));
-}
-
-CLI::Option* AddLayout(CLI::App* command, std::string& layout, const char* what) {
-    return command->add_option("--layout", layout, what)->check(CLI::IsMember({"new", "old", "none"}));
-}
 
 #ifdef _WIN32
 // Windows hands main() its arguments in the ANSI code page, which turns every other letter of a path
@@ -81,23 +51,37 @@ void PrepareOutput() {
     SetConsoleOutputCP(CP_UTF8);
 }
 #endif
-// The layout given, or none when --layout was left out.
-std::optional<LayoutChoice> GivenLayout(const CLI::Option* option, const std::string& layout) {
-    if (option->count() == 0) {
-        return std::nullopt;
+
+// The names of the commands added to `app`, in the order its help lists them.
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (!command->get_name().empty()) {
+            names.push_back(command->get_name());
+        }
     }
-    return Layouts.at(layout);
+    return names;
 }
 
-constexpr std::array<std::string_view, 5> Commands = {"list", "export", "import", "check", "table"};
+// "list, export and table" with `last` " and ", "list, export, table" with ", ".
+std::string Joined(const std::vector<std::string>& names, std::string_view last) {
+    std::string out;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) {
+            out += k + 1 == names.size() ? last : std::string_view(", ");
+        }
+        out += names[k];
+    }
+    return out;
+}
 
 // A first word that is neither an option nor a command: CLI11 would only say that a command is
 // required, as if none had been typed.
-bool IsUnknownCommand(int argc, char** argv) {
+bool IsUnknownCommand(int argc, char** argv, const std::vector<std::string>& commands) {
     if (argc < 2 || argv[1][0] == '-') {
         return false;
     }
-    return std::find(Commands.begin(), Commands.end(), std::string_view(argv[1])) == Commands.end();
+    return std::find(commands.begin(), commands.end(), std::string_view(argv[1])) == commands.end();
 }
 
 // The help of every command fits 80 columns in the manual page, which indents it by 7.
@@ -173,11 +157,6 @@ int main(int argc, char** argv) try {
         argv = utf8Argv.data();
     }
 #endif
-    if (IsUnknownCommand(argc, argv)) {
-        std::cerr << "glyphary-cli: unknown command '" << argv[1]
-                  << "'; the commands are list, export, import, check and table (glyphary-cli --help)\n";
-        return glyphary::ExitError;
-    }
 #ifdef SIGXFSZ
     // A write past the file size limit then fails with its error, which is reported, instead of
     // ending the program half-way through a file.
@@ -191,78 +170,29 @@ int main(int argc, char** argv) try {
     app.formatter(std::make_shared<WrappingFormatter>());
     app.set_version_flag("--version", std::string("glyphary-cli ") + glyphary::ToolVersion());
     app.require_subcommand(1);
-    // Options begin with '-' on Windows too, so that a path beginning with '/' stays a path.
+    // Options begin with '-' on Windows too, so that a path beginning with '/' stays a path. The
+    // commands take this and the formatter from the app as they are added.
     app.allow_windows_style_options(false);
 
-    std::string edition;
-    std::string layout = "new";
+    glyphary::CommandRun run;
+    glyphary::AddListCommand(app, run);
+    glyphary::AddExportCommand(app, run);
+    glyphary::AddImportCommand(app, run);
+    glyphary::AddCheckCommand(app, run);
+    glyphary::AddTableCommand(app, run);
 
-    glyphary::ListOptions list;
-    CLI::App* listCommand = app.add_subcommand("list",
-                                               "List the 156 records: number, offset, size, maximum "
-                                               "length, bytes used and the text in the marker notation");
-    listCommand->add_option("EXE", list.Exe, "The game executable")->required();
-    listCommand->add_flag("--json", list.Json, "Print a JSON array of objects instead of lines");
-    AddEdition(listCommand, edition);
-
-    glyphary::ExportOptions exported;
-    std::string translation;
-    CLI::App* exportCommand =
-        app.add_subcommand("export", "Write the texts as a PO file (UTF-8), one entry per record");
-    exportCommand->add_option("EXE", exported.Exe, "The game executable")->required();
-    exportCommand->add_option("-o,--output", exported.Output,
-                              "The PO file to write; standard output without it or with -");
-    exportCommand->add_option("--translation", translation,
-                              "A translated copy of EXE: its records, where they differ, become the msgstr");
-    AddLayout(exportCommand, layout,
-              "Turn the translation's game codes into Russian letters by this layout (default: new)");
-    exportCommand->add_flag("--force", exported.Force, "Overwrite an output file that holds translations");
-    AddEdition(exportCommand, edition);
-    std::string exportOriginal;
-    exportCommand->add_option("--original", exportOriginal, "The executable as it was before any translation");
-
-    glyphary::ImportOptions imported;
-    CLI::App* importCommand = app.add_subcommand(
-        "import",
-        "Write the translations of a PO file into EXE: all of them after every check passed, or none");
-    importCommand->add_option("EXE", imported.Exe, "The game executable to write into")->required();
-    importCommand->add_option("PO", imported.Po, "The PO file with the translations; - for standard input")
-        ->required();
-    const CLI::Option* importLayout = AddLayout(importCommand, layout,
-                                                "Turn Russian letters into game codes by this layout "
-                                                "(default: the PO file's X-Glyphary-Layout, else new)");
-    importCommand->add_flag("--dry-run", imported.DryRun,
-                            "Check and say what would be written; write nothing");
-    importCommand->add_flag("--no-backup", imported.NoBackup,
-                            "Write without first keeping the file as it was in EXE.bak; without this "
-                            "flag a backup that cannot be made stops the import");
-    AddEdition(importCommand, edition);
-    std::string importOriginal;
-    importCommand->add_option("--original", importOriginal, "The executable as it was before any translation");
-
-    glyphary::CheckOptions checked;
-    CLI::App* checkCommand =
-        app.add_subcommand("check", "Run the checks of import without writing, and report warnings as well");
-    checkCommand->add_option("EXE", checked.Exe, "The game executable")->required();
-    checkCommand->add_option("PO", checked.Po, "The PO file with the translations; - for standard input")
-        ->required();
-    const CLI::Option* checkLayout = AddLayout(checkCommand, layout,
-                                               "Turn Russian letters into game codes by this layout "
-                                               "(default: the PO file's X-Glyphary-Layout, else new)");
-    checkCommand->add_flag("--strict", checked.Strict, "Warnings fail as errors do");
-    AddEdition(checkCommand, edition);
-    std::string checkOriginal;
-    checkCommand->add_option("--original", checkOriginal, "The executable as it was before any translation");
-
-    glyphary::TableOptions table;
-    std::string tableLayout;
-    CLI::App* tableCommand = app.add_subcommand(
-        "table", "Write a layout as a hex editor's table file: XX=letter, UTF-8, one line per game code");
-    tableCommand->add_option("--layout", tableLayout, "The layout")
-        ->required()
-        ->check(CLI::IsMember({"new", "old"}));
-    tableCommand->add_option("-o,--output", table.Output,
-                             "The table file to write; standard output without it or with -");
+    const std::vector<std::string> commands = CommandNames(app);
+    if (argc < 2) {
+        std::cerr << "usage: glyphary-cli COMMAND [OPTIONS]\n"
+                  << "commands: " << Joined(commands, ", ") << '\n'
+                  << "glyphary-cli --help describes them; glyphary-cli COMMAND --help describes one\n";
+        return glyphary::ExitError;
+    }
+    if (IsUnknownCommand(argc, argv, commands)) {
+        std::cerr << "glyphary-cli: unknown command '" << argv[1] << "'; the commands are "
+                  << Joined(commands, " and ") << " (glyphary-cli --help)\n";
+        return glyphary::ExitError;
+    }
 
     try {
         app.parse(argc, argv);
@@ -270,40 +200,8 @@ int main(int argc, char** argv) try {
         const int status = app.exit(error);
         return status == 0 ? glyphary::ExitOk : glyphary::ExitError;
     }
-
-    if (listCommand->parsed()) {
-        list.Edition = EditionOf(edition);
-        return glyphary::RunList(list, std::cout, std::cerr);
-    }
-    if (exportCommand->parsed()) {
-        exported.Edition = EditionOf(edition);
-        exported.Layout = Layouts.at(layout);
-        if (!translation.empty()) {
-            exported.Translation = translation;
-        }
-        if (!exportOriginal.empty()) {
-            exported.Original = exportOriginal;
-        }
-        return glyphary::RunExport(exported, std::cerr);
-    }
-    if (importCommand->parsed()) {
-        imported.Edition = EditionOf(edition);
-        imported.Layout = GivenLayout(importLayout, layout);
-        if (!importOriginal.empty()) {
-            imported.Original = importOriginal;
-        }
-        return glyphary::RunImport(imported, std::cerr);
-    }
-    if (checkCommand->parsed()) {
-        checked.Edition = EditionOf(edition);
-        checked.Layout = GivenLayout(checkLayout, layout);
-        if (!checkOriginal.empty()) {
-            checked.Original = checkOriginal;
-        }
-        return glyphary::RunCheck(checked, std::cerr);
-    }
-    table.Layout = TableLayouts.at(tableLayout);
-    return glyphary::RunTable(table, std::cout, std::cerr);
+    // A parse without error chose exactly one command, whose callback set its run.
+    return run ? run() : glyphary::ExitError;
 } catch (const std::exception& error) {
     // Out of memory, or a stream that failed: a system error, never a crash.
     std::cerr << "glyphary-cli: " << error.what() << '\n';

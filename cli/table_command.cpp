@@ -7,9 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "command_options.h"
 #include "file_system.h"
 #include "layout_choice.h"
 #include "po_text.h"
@@ -51,6 +56,26 @@ int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) 
         return ExitError;
     }
     return ExitOk;
+}
+
+void AddTableCommand(CLI::App& app, CommandRun& run) {
+    struct Given {
+        TableOptions Options;
+        std::string Layout;
+    };
+    const auto given = std::make_shared<Given>();
+    CLI::App* command = app.add_subcommand(
+        "table", "Write a layout as a hex editor's table file: XX=letter, UTF-8, one line per game code");
+    const CLI::Option* layout = command->add_option("--layout", given->Layout, "The layout")
+                                    ->required()
+                                    ->check(CLI::IsMember({"new", "old"}));
+    command->add_option("-o,--output", given->Options.Output,
+                        "The table file to write; standard output without it or with -");
+    command->add_flag("--force", given->Options.Force, "Overwrite an output file that is not a table file");
+    command->callback([given, layout, &run] {
+        given->Options.Layout = GivenLayout(layout, given->Layout).value_or(LayoutChoice::New);
+        run = [given] { return RunTable(given->Options, std::cout, std::cerr); };
+    });
 }
 
 }  // namespace glyphary

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -282,7 +284,7 @@ const std::vector<UsageCase> UsageCases = {
     UsageCase{"ImportHelp", {"import", "--help"}, 0, "Write the translations"},
     UsageCase{"CheckHelp", {"check", "--help"}, 0, "Run the checks of import"},
     UsageCase{"TableHelp", {"table", "--help"}, 0, "Write a layout"},
-    UsageCase{"NoCommand", {}, 2, "A subcommand is required"},
+    UsageCase{"NoCommand", {}, 2, "usage: glyphary-cli COMMAND [OPTIONS]\n"},
     UsageCase{"UnknownCommand",
               {"exprot", "A.EXE"},
               2,
@@ -321,6 +323,54 @@ const std::vector<UsageCase> UsageCases = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, UsageTest, ::testing::ValuesIn(UsageCases),
                          [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.Name; });
+
+// The usage printed without a command names the commands that --help lists, and its advice works:
+// --help describes them all, and COMMAND --help each one it names.
+TEST(NoCommandTest, TheUsageNamesEveryCommandAndItsAdviceWorks) {
+    const Workspace work;
+    const Outcome usage = RunCli(work.PathOf(""), {});
+    ASSERT_EQ(usage.Status, 2) << usage.Output;
+    const std::string prefix = "usage: glyphary-cli COMMAND [OPTIONS]\ncommands: ";
+    ASSERT_EQ(usage.Output.substr(0, prefix.size()), prefix);
+    const std::size_t listEnd = usage.Output.find('\n', prefix.size());
+    ASSERT_NE(listEnd, std::string::npos);
+    EXPECT_EQ(usage.Output.substr(listEnd + 1),
+              "glyphary-cli --help describes them; glyphary-cli COMMAND --help describes one\n");
+
+    std::vector<std::string> commands;
+    std::stringstream list(usage.Output.substr(prefix.size(), listEnd - prefix.size()));
+    for (std::string command; std::getline(list >> std::ws, command, ',');) {
+        commands.push_back(command);
+    }
+    const Outcome help = RunCli(work.PathOf(""), {"--help"});
+    ASSERT_EQ(help.Status, 0) << help.Output;
+    const std::size_t section = help.Output.find("\nSubcommands:\n");
+    ASSERT_NE(section, std::string::npos) << help.Output;
+    std::vector<std::string> listed;
+    std::stringstream helpLines(help.Output.substr(section + 1));
+    for (std::string line; std::getline(helpLines, line);) {
+        if (line.size() > 2 && line.substr(0, 2) == "  " && line[2] != ' ') {
+            listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    ASSERT_FALSE(listed.empty()) << help.Output;
+    EXPECT_EQ(commands, listed);
+    for (const std::string& command : commands) {
+        const Outcome one = RunCli(work.PathOf(""), {command, "--help"});
+        EXPECT_EQ(one.Status, 0) << one.Output;
+        EXPECT_NE(one.Output.find("Usage: glyphary-cli " + command + " "), std::string::npos) << one.Output;
+    }
+#ifndef _WIN32
+    // All of it goes to standard error: standard output, as a pipe would take it, stays empty.
+    std::FILE* pipe = ::popen(("'" + std::string(GLYPHARY_CLI_PATH) + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 256> buffer{};
+    const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(read, 0U);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+#endif
+}
 
 TEST(TableTest, OneSortedLinePerGameCodeOfTheLayout) {
     const Workspace work;

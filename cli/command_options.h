@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The options that several commands of glyphary-cli declare alike: --edition, --layout and --original.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "block_table.h"
+#include "layout_choice.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace glyphary {
+
+// --edition on `command`, into `edition`: "a" or "acd", left as it is when not given.
+void AddEdition(CLI::App& command, std::string& edition);
+
+// The edition that --edition named; nullopt for "", where the file name decides.
+std::optional<GameEdition> EditionOf(const std::string& edition);
+
+// --layout on `command`, into `layout`, with the help text `what`: new, old or none.
+CLI::Option* AddLayout(CLI::App& command, std::string& layout, const char* what);
+
+// The layout that `option` was given, or nullopt when it was left out.
+std::optional<LayoutChoice> GivenLayout(const CLI::Option* option, const std::string& layout);
+
+// --original FILE on `command`, into `original`.
+CLI::Option* AddOriginal(CLI::App& command, std::string& original);
+
+// The file that `option` was given, or nullopt when it was left out.
+std::optional<std::string> GivenOriginal(const CLI::Option* option, const std::string& original);
+
+}  // namespace glyphary
