@@ -69,7 +69,10 @@ void AddCheckCommand(CLI::App& app, CommandRun& run) {
                                           "(default: the PO file's X-Glyphary-Layout, else new)");
     command->add_flag("--strict", given->Options.Strict, "Warnings fail as errors do");
     AddEdition(*command, given->Edition);
-    const CLI::Option* original = AddOriginal(*command, given->Original);
+    const CLI::Option* original = AddOriginal(
+        *command, given->Original,
+        "The executable as it was before any translation, whose texts a msgid may be; by default EXE.bak "
+        "when it exists and holds every block");
     command->callback([given, layout, original, &run] {
         CheckOptions& options = given->Options;
         options.Edition = EditionOf(given->Edition);

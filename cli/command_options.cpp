@@ -21,7 +21,7 @@ void AddEdition(CLI::App& command, std::string& edition) {
     command
         .add_option("--edition", edition,
                     "Read EXE at the offsets of this edition (a: A.EXE, acd: ACD.EXE); by default the file "
-                    "name decides: ACD.EXE in any letter case, else A.EXE")
+                    "name decides: ACD.EXE in any letter case (and its backup ACD.EXE.bak), else A.EXE")
         ->check(CLI::IsMember({"a", "acd"}));
 }
 
@@ -43,12 +43,8 @@ std::optional<LayoutChoice> GivenLayout(const CLI::Option* option, const std::st
     return Layouts.at(layout);
 }
 
-CLI::Option* AddOriginal(CLI::App& command, std::string& original) {
-    return command
-        .add_option("--original", original,
-                    "The executable as it was before any translation; by default EXE.bak when it exists "
-                    "and is whole")
-        ->type_name("FILE");
+CLI::Option* AddOriginal(CLI::App& command, std::string& original, const char* what) {
+    return command.add_option("--original", original, what)->type_name("FILE");
 }
 
 std::optional<std::string> GivenOriginal(const CLI::Option* option, const std::string& original) {

@@ -27,8 +27,8 @@ CLI::Option* AddLayout(CLI::App& command, std::string& layout, const char* what)
 // The layout that `option` was given, or nullopt when it was left out.
 std::optional<LayoutChoice> GivenLayout(const CLI::Option* option, const std::string& layout);
 
-// --original FILE on `command`, into `original`.
-CLI::Option* AddOriginal(CLI::App& command, std::string& original);
+// --original FILE on `command`, into `original`, with the help text `what`.
+CLI::Option* AddOriginal(CLI::App& command, std::string& original, const char* what);
 
 // The file that `option` was given, or nullopt when it was left out.
 std::optional<std::string> GivenOriginal(const CLI::Option* option, const std::string& original);

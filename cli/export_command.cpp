@@ -228,7 +228,10 @@ void AddExportCommand(CLI::App& app, CommandRun& run) {
                   "Turn the translation's game codes into Russian letters by this layout (default: new)");
     command->add_flag("--force", given->Options.Force, "Overwrite an output file that holds translations");
     AddEdition(*command, given->Edition);
-    const CLI::Option* original = AddOriginal(*command, given->Original);
+    const CLI::Option* original =
+        AddOriginal(*command, given->Original,
+                    "The executable as it was before any translation: the msgids are its texts, and EXE's "
+                    "records that differ become the msgstr (as export ORIGINAL --translation EXE)");
     command->callback([given, layout, original, &run] {
         ExportOptions& options = given->Options;
         options.Edition = EditionOf(given->Edition);

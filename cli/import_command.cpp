@@ -99,7 +99,10 @@ void AddImportCommand(CLI::App& app, CommandRun& run) {
                       "Write without first keeping the file as it was in EXE.bak; without this "
                       "flag a backup that cannot be made stops the import");
     AddEdition(*command, given->Edition);
-    const CLI::Option* original = AddOriginal(*command, given->Original);
+    const CLI::Option* original = AddOriginal(
+        *command, given->Original,
+        "The executable as it was before any translation, whose texts a msgid may be; by default EXE.bak "
+        "when it exists and holds every block");
     command->callback([given, layout, original, &run] {
         ImportOptions& options = given->Options;
         options.Edition = EditionOf(given->Edition);

@@ -179,6 +179,31 @@ TEST(TranslatorLoopTest, TheFindingsAdviceWrittenInPasses) {
     }
 }
 
+// export EXE --original ORIGINAL is the export of the original with EXE as its translation.
+TEST(TranslatorLoopTest, AnExportWithTheOriginalIsTheOriginalsWithItsTranslation) {
+    const Workspace work;
+    work.Write("A-orig.EXE", GameImage(GameEdition::EditionA));
+    work.Write("A.EXE", GameImage(GameEdition::EditionA, {{1, Text("Ghbdtn")}}));
+    ASSERT_EQ(RunCli(work.PathOf(""),
+                     {"export", "A.EXE", "--original", "A-orig.EXE", "--edition", "a", "-o", "1.po"})
+                  .Status,
+              0);
+    ASSERT_EQ(RunCli(work.PathOf(""),
+                     {"export", "A-orig.EXE", "--translation", "A.EXE", "--edition", "a", "-o", "2.po"})
+                  .Status,
+              0);
+    EXPECT_EQ(Workspace::ReadText(work.PathOf("1.po")), Workspace::ReadText(work.PathOf("2.po")));
+    EXPECT_NE(Workspace::ReadText(work.PathOf("1.po")).find("msgstr \"Привет\""), std::string::npos);
+
+    const Outcome both = RunCli(work.PathOf(""), {"export", "A.EXE", "--original", "A-orig.EXE",
+                                                  "--translation", "A.EXE", "-o", "3.po"});
+    EXPECT_EQ(both.Status, 2);
+    EXPECT_EQ(
+        both.Output,
+        "glyphary-cli: give --translation or --original, not both: export A-orig.EXE --translation A.EXE is "
+        "export A.EXE --original A-orig.EXE\n");
+}
+
 // The arguments the wrong way round are named before anything is opened, and the command as it says
 // runs.
 TEST(TranslatorLoopTest, SwappedArgumentsAreNamedAndTheCommandAsSaidRuns) {
