@@ -53,6 +53,7 @@ struct CheckOptions {
 struct TableOptions {
     LayoutChoice Layout = LayoutChoice::New;
     std::string Output = "-";
+    bool Force = false;  // overwrite an Output that is not a table file
 };
 
 // At most this many findings are printed; the summary counts them all.

@@ -257,6 +257,7 @@ int main(int argc, char** argv) try {
         ->check(CLI::IsMember({"new", "old"}));
     tableCommand->add_option("-o,--output", table.Output,
                              "The table file to write; standard output without it or with -");
+    tableCommand->add_flag("--force", table.Force, "Overwrite an output file that is not a table file");
 
     try {
         app.parse(argc, argv);
