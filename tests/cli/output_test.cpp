@@ -238,6 +238,17 @@ TEST(ExistingOutputTest, AnOutputThatCannotBeReadIsRefusedWithTheReason) {
     EXPECT_EQ(Workspace::ReadText(po), "unknown bytes");
     EXPECT_EQ(Workspace::ReadText(table), "unknown bytes");
 
+    // "give another -o"
+    ExportOptions elsewhere = exported;
+    elsewhere.Output = work.PathOf("other.po");
+    TableOptions tableElsewhere = tabled;
+    tableElsewhere.Output = work.PathOf("other.tbl");
+    {
+        const testkit::InjectedCalls calls(failing);
+        EXPECT_EQ(RunExport(elsewhere, exportErr), ExitOk);
+        EXPECT_EQ(RunTable(tableElsewhere, tableOut, tableErr), ExitOk);
+    }
+
     exported.Force = true;
     tabled.Force = true;
     {
