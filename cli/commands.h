@@ -35,7 +35,7 @@ struct ExportOptions {
     std::string Output = "-";
     std::optional<std::string> Translation;
     LayoutChoice Layout = LayoutChoice::New;
-    bool Force = false;  // overwrite an Output that holds translations
+    bool Force = false;  // overwrite an Output that is not a PO file or template without translations
     std::optional<std::string> Original;
 };
 

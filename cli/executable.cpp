@@ -2,23 +2,9 @@
 // The command line's use of the connection: its refusals and failures as English messages.
 #include "executable.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifndef _WIN32
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
-#include "file_system.h"
 #include "refusal.h"
 
 namespace glyphary {
@@ -58,39 +44,6 @@ void AddReadWarnings(OpenOutcome& outcome, const std::string& path, std::uint32_
             path + ": only " + std::to_string(zeroEnded) + " of " + std::to_string(BlockRowCount) +
             " blocks end with a zero byte; this may be " + "another file, or the other edition (--edition)");
     }
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Reads `size` bytes at `offset`, as many as the file has; false on a read error.
-bool ReadBytes(std::FILE* file, std::uint8_t* into, std::size_t size, std::uint32_t offset,
-               std::size_t& count) {
-    count = 0;
-    if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
-        return false;
-    }
-    count = std::fread(into, 1, size, file);
-    return std::ferror(file) == 0;
-}
-
-// Whether another program holds a write lock on the file, of either kind the window takes: takes
-// the read locks of both kinds, which last as long as the file is open, where the system has them.
-bool HeldForEditing([[maybe_unused]] std::FILE* file) {
-#if defined(F_OFD_SETLK)
-    const int descriptor = ::fileno(file);
-    if (::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        return true;
-    }
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(descriptor, F_OFD_SETLK, &lock) != 0) {
-        return errno == EAGAIN || errno == EACCES;
-    }
-#endif
-    return false;
 }
 
 }  // namespace
@@ -133,51 +86,21 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
     FilePath = path;
     ReadOnly = true;
     ReadEdition = edition.value_or(EditionOfFileName(path));
-    const std::unique_ptr<std::FILE, FileCloser> file(OpenFileToRead(path));
-    if (!file) {
-        outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(errno));
-        return outcome;
-    }
-    struct stat status {};
-    if (::fstat(::fileno(file.get()), &status) != 0) {
-        outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(errno));
-        return outcome;
-    }
-    if ((status.st_mode & S_IFMT) == S_IFDIR) {
-        outcome.Error = path + ": " + Refusal(ConnectFailure::OpenFailed, std::strerror(EISDIR));
-        return outcome;
-    }
-    if ((status.st_mode & S_IFMT) != S_IFREG) {
-        outcome.Error = path + ": " + Refusal(ConnectFailure::NotRegularFile, "");
-        return outcome;
-    }
-    if (HeldForEditing(file.get())) {
+    const GameFileRead read = ReadGameFile(path, ReadEdition, ReadStore);
+    if (read.HeldByAnotherWriter) {
         outcome.Warnings.push_back(path +
                                    ": another program holds the file for editing; what is read is the file "
                                    "as last saved, without that program's unsaved changes");
     }
-    std::array<std::uint8_t, PackedHeaderSize> header{};
-    std::size_t count = 0;
-    if (ReadBytes(file.get(), header.data(), header.size(), 0, count) &&
-        PackedHeader(std::span(header).first(count))) {
-        outcome.Error = path + ": " + Refusal(ConnectFailure::Compressed, "");
+    if (!read.ReadError.empty()) {
+        outcome.Error = path + ": read error: " + read.ReadError;
         return outcome;
     }
-    std::uint32_t shortRecords = 0;
-    std::uint32_t zeroEnded = 0;
-    ReadStore.LayOut(ReadEdition);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const TextBlock& block = ReadStore.Blocks()[row];
-        if (!ReadBytes(file.get(), block.Data, block.Size, block.FileOffset, count)) {
-            outcome.Error = path + ": read error: " + std::strerror(errno);
-            return outcome;
-        }
-        // Past the end of the file a block reads as zeros.
-        std::fill(block.Data + count, block.Data + block.Size, std::uint8_t{0});
-        shortRecords += count < block.Size ? 1U : 0U;
-        zeroEnded += block.Size > 0 && block.Data[block.Size - 1] == 0 ? 1U : 0U;
+    if (!read.Ok) {
+        outcome.Error = path + ": " + Refusal(read.Failure, read.Error);
+        return outcome;
     }
-    AddReadWarnings(outcome, path, shortRecords, zeroEnded);
+    AddReadWarnings(outcome, path, read.ShortRecords, read.ZeroEndedBlocks);
     outcome.Ok = true;
     return outcome;
 }

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
-#include <filesystem>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string_view>
 #include <utility>
-
-#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 
@@ -36,87 +35,55 @@ std::string BareName(const std::string& path) {
 // The file's modification time as a PO header date, so that exporting the same file twice gives the
 // same PO file; "" when it cannot be read.
 std::string FileDate(const std::string& path) {
-    std::tm utc{};
-#ifdef _WIN32
-    struct _stat64 status {};
-    if (_wstat64(NativePath(path).c_str(), &status) != 0) {
+    FileStatus status;
+    if (StatusOfPath(path, status) != 0) {
         return {};
     }
-    gmtime_s(&utc, &status.st_mtime);
-#else
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return {};
-    }
-    gmtime_r(&status.st_mtime, &utc);
-#endif
+    using namespace std::chrono;
+    const sys_seconds modified{seconds(status.Modified)};
+    const sys_days day = floor<days>(modified);
+    const year_month_day date(day);
+    const hh_mm_ss time(modified - day);
     std::array<char, 32> buffer{};
-    std::strftime(buffer.data(), buffer.size(), "%Y-%m-%d %H:%M+0000", &utc);
+    std::snprintf(buffer.data(), buffer.size(), "%04d-%02u-%02u %02d:%02d+0000",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()));
     return buffer.data();
 }
 
-// Whether a PO file's text may hold a translation: a msgstr other than the header's that is not
-// written `msgstr ""` alone, obsolete ones included. A file of plain exports is told apart without
-// gettext's library; any other is read by it.
-bool MayHoldTranslations(const std::string& text) {
-    enum class Seen { Nothing, FirstMsgid, Header, Entries };
-    Seen seen = Seen::Nothing;
-    bool inMsgstr = false;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end;
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (line.substr(0, 3) == "#~ ") {
-            line.remove_prefix(3);
-        }
-        const bool continued = !line.empty() && line[0] == '"';
-        if (seen == Seen::FirstMsgid) {
-            // The header is a first entry whose msgid is empty, not one wrapped onto the lines below.
-            seen = continued ? Seen::Entries : Seen::Header;
-        }
-        if (inMsgstr && continued) {
-            return true;
-        }
-        if (line.substr(0, 6) == "msgstr") {
-            const bool header = seen == Seen::Header;
-            seen = Seen::Entries;
-            if (!header && line != "msgstr \"\"") {
-                return true;
-            }
-            inMsgstr = !header;
-        } else if (!continued) {
-            inMsgstr = false;
-            if (seen == Seen::Nothing && line.substr(0, 5) == "msgid") {
-                seen = line == "msgid \"\"" ? Seen::FirstMsgid : Seen::Entries;
-            }
-        }
-    }
-    return false;
-}
-
-// Whether `path` is a PO file that holds translations, which an export over it would erase; the
-// message that says so, or "".
-std::string WouldErase(const std::string& path) {
-    std::error_code error;
-    if (path == "-" || !std::filesystem::is_regular_file(NativePath(path), error) ||
-        std::filesystem::file_size(NativePath(path), error) == 0) {
+// Why the export must not write `options.Output`, or "": never over the executable it reads, nor over
+// a folder; without --force, only over an empty file, a device or a pipe, or a PO file or template
+// without translations, which an export only brings up to date.
+std::string OutputRefusal(const ExportOptions& options) {
+    const std::string& output = options.Output;
+    if (output == "-") {
         return {};
     }
+    if (NameTheSameFile(output, options.Exe) ||
+        (options.Translation.has_value() && NameTheSameFile(output, *options.Translation))) {
+        return "-o " + output + " names the executable being read; give another file";
+    }
+    FileStatus status;
+    if (StatusOfPath(output, status) != 0) {
+        return {};  // nothing there yet, or nothing that can be looked at: the write says why
+    }
+    if (status.Folder) {
+        return output + " is a folder; give another -o";
+    }
+    if (!status.Regular || status.Length == 0 || options.Force) {
+        return {};
+    }
+    const std::string overwrite = "; export would overwrite it (give another -o, or --force to overwrite it)";
     std::string text;
-    if (std::FILE* file = OpenFile(path, "rb"); file != nullptr) {
-        std::array<char, 1 << 16> buffer{};
-        for (std::size_t count = 0; (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
-            text.append(buffer.data(), count);
-        }
-        std::fclose(file);
+    const int error = ReadWholeFile(output, MaxPoFileBytes, text);
+    if (error != 0 && error != EFBIG) {
+        return output + ": cannot read: " + SystemReason(error) + overwrite;
     }
-    if (!MayHoldTranslations(text)) {
-        return {};
-    }
-    const PoReadResult read = ParsePoText(text, path);
+    // A file above the size that a PO file of the records can reach is no such file.
+    const PoReadResult read = error == EFBIG ? PoReadResult() : ParsePoText(text, output);
     if (!read.Ok) {
-        return path + " exists and is not a PO file that can be read; give --force to overwrite it";
+        return output + " is not a PO file or template without translations" + overwrite;
     }
     const auto translated =
         static_cast<std::size_t>(std::count_if(read.Catalog.Entries.begin(), read.Catalog.Entries.end(),
@@ -124,7 +91,7 @@ std::string WouldErase(const std::string& path) {
     if (translated == 0) {
         return {};
     }
-    return path + " holds " + Count(translated, "translation") +
+    return output + " holds " + Count(translated, "translation") +
            ", which this export would erase; export into another file and msgmerge the translation into "
            "it, or give --force to overwrite";
 }
@@ -160,11 +127,9 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
                         err)) {
         return ExitError;
     }
-    if (!options.Force) {
-        if (const std::string refusal = WouldErase(options.Output); !refusal.empty()) {
-            err << "glyphary-cli: " << refusal << '\n';
-            return ExitError;
-        }
+    if (const std::string refusal = OutputRefusal(options); !refusal.empty()) {
+        err << "glyphary-cli: " << refusal << '\n';
+        return ExitError;
     }
 
     PoCatalog catalog;
@@ -226,7 +191,8 @@ void AddExportCommand(CLI::App& app, CommandRun& run) {
     const CLI::Option* layout =
         AddLayout(*command, given->Layout,
                   "Turn the translation's game codes into Russian letters by this layout (default: new)");
-    command->add_flag("--force", given->Options.Force, "Overwrite an output file that holds translations");
+    command->add_flag("--force", given->Options.Force,
+                      "Overwrite an output file that is not a PO file or template without translations");
     AddEdition(*command, given->Edition);
     const CLI::Option* original =
         AddOriginal(*command, given->Original,

@@ -6,9 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +20,83 @@
 #include "po_text.h"
 
 namespace glyphary {
+
+namespace {
+
+// The length of the UTF-8 character that `lead` begins, 0 for a byte that begins none.
+std::size_t CharacterLength(unsigned char lead) {
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+// Whether `line` is one line of a table file: two upper-case hex digits, '=', and one character.
+bool IsTableLine(std::string_view line) {
+    const auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);  // a table that went through an editor that ends lines in CR LF
+    }
+    if (line.size() < 4 || !hexDigit(line[0]) || !hexDigit(line[1]) || line[2] != '=') {
+        return false;
+    }
+    const std::string_view letter = line.substr(3);
+    const std::size_t length = CharacterLength(static_cast<unsigned char>(letter[0]));
+    return length == letter.size() && std::all_of(letter.begin() + 1, letter.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0U) == 0x80;
+           });
+}
+
+// Whether `text` is a table file as this command writes them: nothing but table lines.
+bool IsTableFile(std::string_view text) {
+    if (!text.empty() && text.back() == '\n') {
+        text.remove_suffix(1);
+    }
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (!IsTableLine(text.substr(start, end - start))) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Why the table must not write `options.Output`, or "": never over a folder; without --force, only
+// over an empty file, a device or a pipe, or a table file.
+std::string OutputRefusal(const TableOptions& options) {
+    const std::string& output = options.Output;
+    FileStatus status;
+    if (StatusOfPath(output, status) != 0) {
+        return {};  // nothing there yet, or nothing that can be looked at: the write says why
+    }
+    if (status.Folder) {
+        return output + " is a folder; give another -o";
+    }
+    if (!status.Regular || status.Length == 0 || options.Force) {
+        return {};
+    }
+    const std::string overwrite = "; table would overwrite it (give another -o, or --force to overwrite it)";
+    // Every table file of a layout is a few hundred bytes; one far larger is another file.
+    constexpr std::size_t LargestTable = 1 << 16;
+    std::string text;
+    const int error = ReadWholeFile(output, LargestTable, text);
+    if (error != 0 && error != EFBIG) {
+        return output + ": cannot read: " + SystemReason(error) + overwrite;
+    }
+    if (error == EFBIG || !IsTableFile(text)) {
+        return output + " is not a table file" + overwrite;
+    }
+    return {};
+}
+
+}  // namespace
 
 int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) {
     const Layout* layout = LayoutOf(options.Layout);
@@ -43,16 +120,12 @@ int RunTable(const TableOptions& options, std::ostream& out, std::ostream& err) 
         out.flush();
         return out ? ExitOk : ExitError;
     }
-    std::FILE* file = OpenFile(options.Output, "wb");
-    bool written = file != nullptr && std::fwrite(table.data(), 1, table.size(), file) == table.size();
-    int error = errno;
-    if (file != nullptr && std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
+    if (const std::string refusal = OutputRefusal(options); !refusal.empty()) {
+        err << "glyphary-cli: " << refusal << '\n';
+        return ExitError;
     }
-    if (!written) {
-        err << "glyphary-cli: " << options.Output << ": cannot write the table: " << std::strerror(error)
-            << '\n';
+    if (std::string reason; ReplaceFileWith(options.Output, table, reason) != 0) {
+        err << "glyphary-cli: " << options.Output << ": cannot write the table: " << reason << '\n';
         return ExitError;
     }
     return ExitOk;

@@ -128,6 +128,68 @@ bool PackedHeader(std::span<const std::uint8_t> header) {
            header[21] == 0x01 && header[22] == 0xF0 && header[23] == 0xFF;
 }
 
+GameFileRead ReadGameFile(const std::string& path, BlockImage& image) {
+    return ReadGameFile(path, EditionOfFileName(path), image);
+}
+
+GameFileRead ReadGameFile(const std::string& path, GameEdition edition, BlockImage& image) {
+    GameFileRead result;
+    result.Edition = edition;
+    image.Clear();
+    const Stream file(OpenFileToRead(path));
+    if (!file) {
+        result.Failure = ConnectFailure::OpenFailed;
+        Describe(errno, result.Error, result.ErrorKind);
+        return result;
+    }
+    const int descriptor = DescriptorOf(file.get());
+    FileStatus status;
+    if (const int error = StatusOf(descriptor, status); error != 0) {
+        result.Failure = ConnectFailure::OpenFailed;
+        Describe(error, result.Error, result.ErrorKind);
+        return result;
+    }
+    if (status.Folder) {
+        // Opened, since only to read; refused as an open for update refuses it.
+        result.Failure = ConnectFailure::OpenFailed;
+        Describe(EISDIR, result.Error, result.ErrorKind);
+        return result;
+    }
+    if (!status.Regular) {
+        result.Failure = ConnectFailure::NotRegularFile;
+        return result;
+    }
+    result.HeldByAnotherWriter = HeldByAnotherWriter(descriptor);
+    if (IsPackedExecutable(descriptor)) {
+        result.Failure = ConnectFailure::Compressed;
+        return result;
+    }
+    try {
+        image.LayOut(edition);
+    } catch (const std::bad_alloc&) {
+        result.Failure = ConnectFailure::OutOfMemory;
+        result.Error = OutOfMemoryReason();
+        result.ErrorKind = FailureKind::OutOfMemory;
+        return result;
+    }
+    for (const TextBlock& block : image.Blocks()) {
+        const Transfer read = ReadAt(descriptor, block.Data, block.Size, block.FileOffset);
+        if (read.Error != 0) {
+            image.Clear();
+            Describe(read.Error, result.ReadError, result.ReadErrorKind);
+            result.ShortRecords = 0;
+            result.ZeroEndedBlocks = 0;
+            return result;
+        }
+        // Past the end of the file a block reads as zeros.
+        std::fill(block.Data + read.Count, block.Data + block.Size, std::uint8_t{0});
+        result.ShortRecords += read.Count < block.Size ? 1U : 0U;
+        result.ZeroEndedBlocks += block.Size > 0 && block.Data[block.Size - 1] == 0 ? 1U : 0U;
+    }
+    result.Ok = true;
+    return result;
+}
+
 GameConnection::~GameConnection() {
     if (GameFile != nullptr) {
         std::fclose(GameFile);

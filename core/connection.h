@@ -66,6 +66,32 @@ struct ConnectResult {
     bool Unlocked = false;
 };
 
+// What ReadGameFile found: the refusal, or the facts of the blocks read.
+struct GameFileRead {
+    bool Ok = false;
+    // OpenFailed (a folder too), NotRegularFile, Compressed or OutOfMemory as ConnectGameFile gives
+    // them; None with ReadError when a block could not be read.
+    ConnectFailure Failure = ConnectFailure::None;
+    std::string Error;  // the system's reason where there is one
+    FailureKind ErrorKind = FailureKind::None;
+    std::string ReadError;  // a block's read failed: the reason; nothing is loaded then
+    FailureKind ReadErrorKind = FailureKind::None;
+    GameEdition Edition = GameEdition::EditionA;
+    std::uint32_t ShortRecords = 0;     // as ConnectResult::ShortRecords
+    std::uint32_t ZeroEndedBlocks = 0;  // as ConnectResult::ZeroEndedBlocks
+    // Another program holds the file for editing: what was read is the file as last saved, without
+    // that program's edits. Found before the header is looked at, so also told of a refused file.
+    bool HeldByAnotherWriter = false;
+};
+
+// Reads every block of `path` at the offsets of the edition its name selects (or of `edition`) into
+// `image`, the file opened only to read: a read-only file will do, and so will one that another
+// program holds for editing. Refuses what ConnectGameFile refuses but a lock; a block that cannot be
+// read fails the whole read. Read locks keep writers out while the blocks are read, where there are
+// such locks. On failure `image` holds no block.
+GameFileRead ReadGameFile(const std::string& path, BlockImage& image);
+GameFileRead ReadGameFile(const std::string& path, GameEdition edition, BlockImage& image);
+
 // What a save asks when the file on disk is not as the connection left it.
 class SaveQuestions {
 public:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file calls the connection makes: opening, reading and writing by position, locks, status, room,
-// sync, and the backup's copy. One implementation per platform: file_system_posix.cpp and
-// file_system_windows.cpp.
+// The file calls of every program here: opening, reading and writing by position, locks, status, room,
+// sync, the backup's copy, whole files read and replaced, and the scratch files of gettext's library.
+// One implementation per platform: file_system_posix.cpp and file_system_windows.cpp.
 #pragma once
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure_kind.h"
@@ -62,13 +63,19 @@ int DescriptorOf(std::FILE* file);
 // What the system says of an open file, or of the file a path names.
 struct FileStatus {
     bool Regular = false;  // neither a device, a pipe, a socket nor a folder
+    bool Folder = false;
     std::uint64_t Length = 0;
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
+    std::int64_t Modified = 0;  // the last change of the file's bytes, in seconds since 1970 (UTC)
 };
 
 int StatusOf(int descriptor, FileStatus& status);
 int StatusOfPath(const std::string& path, FileStatus& status);
+
+// Whether `first` and `second` name one file (the same file on the same volume, through any link or
+// spelling of the path); false when either names nothing that can be looked at.
+bool NameTheSameFile(const std::string& first, const std::string& second);
 
 // Whether a file's name can be given to another file, or taken away, while it is open. Windows keeps
 // an open file from being renamed or deleted; POSIX systems do not.
@@ -140,6 +147,12 @@ enum class LockOutcome { Held, Unsupported, Busy, Failed };
 // not Held.
 LockOutcome LockWholeFile(int descriptor, int& error);
 
+// Whether another program holds the open file for editing, with a write lock of either kind that
+// LockWholeFile takes. Asks by taking read locks of both kinds, which keep writers out for as long as
+// the file stays open. False where the platform has no such locks (Windows: the editing program's
+// open keeps other writers out, not readers).
+bool HeldByAnotherWriter(int descriptor);
+
 // Takes the file back to `length` when it is longer: only the zeros a save added go again, nothing
 // of the file's own bytes.
 void TrimTo(int descriptor, std::uint64_t length);
@@ -162,5 +175,51 @@ enum class BackupOutcome { Made, Existed, Failed };
 // copy fails. `chunk` is the copy's buffer; `error` the reason when Failed.
 BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
                            bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error);
+
+// Every byte of the file `path` (of whatever kind: a pipe, a device) or of standard input, read once
+// from its start (from where it stands, for standard input). Gives 0, EFBIG when there is more than
+// `limit` bytes (`bytes` holds the first ones then), or the reason.
+int ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes);
+int ReadStandardInput(std::size_t limit, std::string& bytes);
+
+// Writes `bytes` to standard output and flushes it; 0 or the reason.
+int WriteStandardOutput(std::string_view bytes);
+
+// Makes `path` hold `bytes`, so that no failure leaves a file cut short there or harms the file that
+// had the name: the bytes go into a new file in the same folder, on disk before it takes the name
+// (over the old file, or through a symbolic link, over the file it leads to). The new file keeps the
+// old one's permission bits, else gets the usual ones of a new file. A device or a pipe of that name
+// is written straight, as standard output is; a folder or a file that may not be written is refused.
+// Gives 0, or the reason as errno and as the system's text in `reason`.
+int ReplaceFileWith(const std::string& path, std::string_view bytes, std::string& reason);
+
+// A file outside the user's files for a library that opens files only by name (gettext's): an
+// anonymous file in memory where the system has one, else a temporary file (with a name in the
+// temporary folder on Windows, without one elsewhere); gone with the object.
+class ScratchFile {
+public:
+    ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ScratchFile(ScratchFile&&) = delete;
+    ScratchFile& operator=(ScratchFile&&) = delete;
+    ~ScratchFile();
+
+    // Why the file could not be made; 0 when it was.
+    int Error() const { return Failure; }
+    // The name the library opens it by.
+    const std::string& Name() const { return LibraryName; }
+    // The file holds `bytes` and nothing else; 0 or the reason.
+    int Put(std::string_view bytes);
+    // Everything the file holds now, whoever wrote it; 0 or the reason.
+    int Take(std::string& bytes) const;
+
+private:
+    int Failure = 0;
+    std::string LibraryName;
+    int Descriptor = -1;             // the open file, where it stays open
+    std::FILE* Temporary = nullptr;  // tmpfile's stream, when it stands in for the anonymous file
+    std::filesystem::path Named;     // the temporary file's own path, where it has one
+};
 
 }  // namespace glyphary

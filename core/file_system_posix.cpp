@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The connection's file calls on Linux and other POSIX systems: descriptors, positioned reads and
-// writes, open-file locks, and a backup that has its name only once it is whole.
+// The file calls on Linux and other POSIX systems: descriptors, positioned reads and writes, open-file
+// locks, a backup that has its name only once it is whole, files replaced by a rename.
 #include "file_system.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/fs.h>
+#include <sys/mman.h>
 #endif
 
 namespace glyphary {
@@ -26,9 +28,11 @@ namespace {
 FileStatus StatusFrom(const struct stat& status) {
     FileStatus facts;
     facts.Regular = S_ISREG(status.st_mode);
+    facts.Folder = S_ISDIR(status.st_mode);
     facts.Length = static_cast<std::uint64_t>(status.st_size);
     facts.Device = static_cast<std::uint64_t>(status.st_dev);
     facts.Inode = static_cast<std::uint64_t>(status.st_ino);
+    facts.Modified = static_cast<std::int64_t>(status.st_mtime);
     return facts;
 }
 
@@ -181,6 +185,144 @@ int NameBackup(TemporaryFile& file, const std::string& backupPath) {
     return linkat(file.Descriptor, "", AT_FDCWD, backupPath.c_str(), AT_EMPTY_PATH) == 0 ? 0 : error;
 }
 
+// Every byte from `descriptor` into `bytes`, by positioned reads from the start, or by plain reads
+// from where it stands where there are no positions (a pipe, a terminal) or `positioned` is false.
+int ReadAll(int descriptor, bool positioned, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+    while (true) {
+        std::int64_t got = 0;
+        if (positioned) {
+            got = ReadOnceAt(descriptor, chunk.data(), chunk.size(), bytes.size());
+            if (got < 0 && errno == ESPIPE && bytes.empty()) {
+                positioned = false;
+                continue;
+            }
+        } else {
+            got = read(descriptor, chunk.data(), chunk.size());
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        if (bytes.size() + count > limit) {
+            bytes.append(reinterpret_cast<const char*>(chunk.data()), limit - bytes.size());
+            return EFBIG;
+        }
+        bytes.append(reinterpret_cast<const char*>(chunk.data()), count);
+    }
+}
+
+// Every byte of `bytes` by plain writes, for a device or a pipe; 0 or the reason.
+int WriteAll(int descriptor, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (put == 0) {
+            return EIO;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// `bytes` into a new file beside `target`, on disk, then given the name `target` over what had it.
+// `old` is the status of the file that has the name, when `replacing`.
+int WriteAndRename(const std::string& target, std::string_view bytes, bool replacing,
+                   const struct stat& old) {
+    TemporaryFile file;
+    // The new file's name is this program's own: no other process makes one like it, and an open that
+    // finds it taken (left by a killed run) tries the next.
+    for (int attempt = 0; file.Descriptor < 0; ++attempt) {
+        std::string name = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        // 0666 as any new file gets it, less the user's mask.
+        file.Descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.Descriptor >= 0) {
+            file.Name = std::move(name);
+        } else if (errno != EEXIST || attempt >= 100) {
+            return errno;
+        }
+    }
+    if (replacing) {
+        // A file under version control or shared with a group keeps what it allowed; who owns it is
+        // kept where this program may give it away.
+        if (fchmod(file.Descriptor, old.st_mode & 07777) != 0) {
+            return errno;
+        }
+        static_cast<void>(fchown(file.Descriptor, old.st_uid, old.st_gid));
+    }
+    if (const int error =
+            WriteAt(file.Descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0);
+        error != 0) {
+        return error;
+    }
+    if (const int error = SyncToDisk(file.Descriptor); error != 0) {
+        return error;
+    }
+    if (const int error = file.Close(); error != 0) {
+        return error;
+    }
+    if (rename(file.Name.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    file.Name.clear();  // it has its name now: not removed any more
+    // The new name on disk too; the file is whole under it already, so a folder that cannot be synced
+    // does not undo it.
+    const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        static_cast<void>(fsync(folder));
+        close(folder);
+    }
+    return 0;
+}
+
+int ReplaceFile(const std::string& path, std::string_view bytes) {
+    struct stat old {};
+    if (stat(path.c_str(), &old) != 0) {
+        // Nothing has the name (or a link leads nowhere): a new file, under the name as given.
+        return errno == ENOENT ? WriteAndRename(path, bytes, false, old) : errno;
+    }
+    if (S_ISDIR(old.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return errno;
+        }
+        const int error = WriteAll(descriptor, bytes);
+        const int closed = close(descriptor) == 0 ? 0 : errno;
+        return error != 0 ? error : closed;
+    }
+    // A file that may not be written is not replaced either, though its folder would allow it.
+    if (access(path.c_str(), W_OK) != 0) {
+        return errno;
+    }
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        // The link stays a link; the file it leads to is replaced, in its own folder.
+        const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                                   &std::free);
+        if (!resolved) {
+            return errno;
+        }
+        return WriteAndRename(resolved.get(), bytes, true, old);
+    }
+    return WriteAndRename(path, bytes, true, old);
+}
+
 }  // namespace
 
 std::filesystem::path NativePath(const std::string& path) {
@@ -274,6 +416,28 @@ int StatusOfPath(const std::string& path, FileStatus& status) {
 
 bool NamesMoveUnderOpenFiles() {
     return true;
+}
+
+bool NameTheSameFile(const std::string& first, const std::string& second) {
+    FileStatus one;
+    FileStatus other;
+    return StatusOfPath(first, one) == 0 && StatusOfPath(second, other) == 0 && one.Device == other.Device &&
+           one.Inode == other.Inode;
+}
+
+bool HeldByAnotherWriter([[maybe_unused]] int descriptor) {
+#if defined(F_OFD_SETLK)
+    if (flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return true;
+    }
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (fcntl(descriptor, F_OFD_SETLK, &lock) != 0) {
+        return errno == EAGAIN || errno == EACCES;
+    }
+#endif
+    return false;
 }
 
 std::int64_t ReadOnceAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
@@ -429,6 +593,84 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
         }
     }
     return BackupOutcome::Made;
+}
+
+int ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno;
+    }
+    const int error = ReadAll(descriptor, true, limit, bytes);
+    close(descriptor);
+    return error;
+}
+
+int ReadStandardInput(std::size_t limit, std::string& bytes) {
+    return ReadAll(STDIN_FILENO, false, limit, bytes);
+}
+
+int WriteStandardOutput(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        const int error = errno;
+        std::clearerr(stdout);
+        return error != 0 ? error : EIO;
+    }
+    return std::fflush(stdout) == 0 ? 0 : errno;
+}
+
+int ReplaceFileWith(const std::string& path, std::string_view bytes, std::string& reason) {
+    const int error = ReplaceFile(path, bytes);
+    reason = error != 0 ? SystemReason(error) : std::string();
+    return error;
+}
+
+ScratchFile::ScratchFile() {
+#ifdef __linux__
+    Descriptor = memfd_create("po", MFD_CLOEXEC);
+#endif
+    if (Descriptor < 0) {
+        Temporary = std::tmpfile();
+        Descriptor = Temporary != nullptr ? fileno(Temporary) : -1;
+    }
+    if (Descriptor < 0) {
+        Failure = errno;
+        return;
+    }
+    // The library opens this name anew, with a description of its own: it starts at the beginning
+    // whatever the position of this one.
+    LibraryName = "/dev/fd/" + std::to_string(Descriptor);
+}
+
+ScratchFile::~ScratchFile() {
+    if (Temporary != nullptr) {
+        std::fclose(Temporary);
+    } else if (Descriptor >= 0) {
+        close(Descriptor);
+    }
+}
+
+int ScratchFile::Put(std::string_view bytes) {
+    if (Failure != 0) {
+        return Failure;
+    }
+    if (ftruncate(Descriptor, 0) != 0) {
+        return errno;
+    }
+    return WriteAt(Descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0);
+}
+
+int ScratchFile::Take(std::string& bytes) const {
+    if (Failure != 0) {
+        return Failure;
+    }
+    FileStatus status;
+    if (const int error = StatusOf(Descriptor, status); error != 0) {
+        return error;
+    }
+    bytes.resize(static_cast<std::size_t>(status.Length));
+    const Transfer read = ReadAt(Descriptor, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), 0);
+    bytes.resize(read.Count);
+    return read.Error;
 }
 
 }  // namespace glyphary

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The connection's file calls on Windows: wide-character paths, a share mode that keeps other writers
-// out, the system's messages as UTF-8, and seeks with reads and writes on the stream's descriptor.
+// The file calls on Windows: wide-character paths, a share mode that keeps other writers out, the
+// system's messages as UTF-8, seeks with reads and writes on the stream's descriptor, files replaced
+// by a move.
 #include "file_system.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <fcntl.h>
@@ -81,9 +84,11 @@ constexpr std::array<std::pair<int, DWORD>, 12> WindowsCodes = {{
 FileStatus StatusFrom(const struct _stat64& status) {
     FileStatus facts;
     facts.Regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+    facts.Folder = (status.st_mode & _S_IFMT) == _S_IFDIR;
     facts.Length = static_cast<std::uint64_t>(status.st_size);
     facts.Device = static_cast<std::uint64_t>(status.st_dev);
     facts.Inode = static_cast<std::uint64_t>(status.st_ino);
+    facts.Modified = static_cast<std::int64_t>(status.st_mtime);
     return facts;
 }
 
@@ -129,6 +134,83 @@ DWORD WindowsCodeOf(int error) {
         }
     }
     return ERROR_SUCCESS;
+}
+
+// Every byte from `descriptor` into `bytes`, by plain reads from where it stands.
+int ReadAll(int descriptor, std::size_t limit, std::string& bytes) {
+    bytes.clear();
+    std::vector<char> chunk(std::size_t{1} << 16);
+    while (true) {
+        const int got = _read(descriptor, chunk.data(), static_cast<unsigned>(chunk.size()));
+        if (got < 0) {
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        if (bytes.size() + count > limit) {
+            bytes.append(chunk.data(), limit - bytes.size());
+            return EFBIG;
+        }
+        bytes.append(chunk.data(), count);
+    }
+}
+
+// A handle that only asks about the file (no right to read or write it), beside any other open.
+HANDLE OpenToAsk(const std::string& path) {
+    return CreateFileW(WideOfUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Every byte of `bytes` into the device or pipe `path`, written straight; 0 or the errno.
+int WriteStraight(const std::string& path, std::string_view bytes) {
+    std::FILE* file = OpenFile(path, "wb");
+    if (file == nullptr) {
+        return errno;
+    }
+    int error = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
+// `bytes` into a new file beside `path`, on disk, then moved over whatever has the name. Gives the
+// errno and the system's text.
+int WriteAndMove(const std::string& path, std::string_view bytes, std::string& reason) {
+    std::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; descriptor < 0; ++attempt) {
+        temporary = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        descriptor = _wopen(WideOfUtf8(temporary).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                            _S_IREAD | _S_IWRITE);
+        if (descriptor < 0 && (errno != EEXIST || attempt >= 100)) {
+            const int error = errno;
+            reason = SystemReason(error);
+            return error;
+        }
+    }
+    int error = WriteAt(descriptor, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), 0);
+    if (error == 0) {
+        error = SyncToDisk(descriptor);
+    }
+    if (_close(descriptor) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && MoveFileExW(WideOfUtf8(temporary).c_str(), WideOfUtf8(path).c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD code = GetLastError();
+        _wunlink(WideOfUtf8(temporary).c_str());
+        error = KindOfCode(code) == FailureKind::Busy ? EBUSY : EACCES;
+        reason = WindowsReason(code, error);
+        return error;
+    }
+    if (error != 0) {
+        _wunlink(WideOfUtf8(temporary).c_str());
+        reason = SystemReason(error);
+    }
+    return error;
 }
 
 }  // namespace
@@ -223,6 +305,29 @@ bool NamesMoveUnderOpenFiles() {
     return false;
 }
 
+// By the volume's serial number and the file's index on it: _wstat64 gives no inode here.
+bool NameTheSameFile(const std::string& first, const std::string& second) {
+    const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& facts) {
+        const HANDLE handle = OpenToAsk(path);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool known = GetFileInformationByHandle(handle, &facts) != 0;
+        CloseHandle(handle);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return identity(first, one) && identity(second, other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+// The editing program's open denies other writers, not readers, and leaves no lock to be found.
+bool HeldByAnotherWriter(int /*descriptor*/) {
+    return false;
+}
+
 // No positioned read or write here: a seek and a read or write on the descriptor, which nothing else
 // moves; at most INT_MAX bytes a call.
 std::int64_t ReadOnceAt(int descriptor, std::uint8_t* buffer, std::size_t size, std::uint64_t offset) {
@@ -308,6 +413,119 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
         return BackupOutcome::Failed;
     }
     return BackupOutcome::Made;
+}
+
+int ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes) {
+    const int descriptor = _wopen(WideOfUtf8(path).c_str(), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        return errno;
+    }
+    const int error = ReadAll(descriptor, limit, bytes);
+    _close(descriptor);
+    return error;
+}
+
+int ReadStandardInput(std::size_t limit, std::string& bytes) {
+    // The bytes as they are: no CR LF turned into LF, no Ctrl-Z taken for the end.
+    _setmode(_fileno(stdin), _O_BINARY);
+    return ReadAll(_fileno(stdin), limit, bytes);
+}
+
+int WriteStandardOutput(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        const int error = errno;
+        std::clearerr(stdout);
+        return error != 0 ? error : EIO;
+    }
+    return std::fflush(stdout) == 0 ? 0 : errno;
+}
+
+int ReplaceFileWith(const std::string& path, std::string_view bytes, std::string& reason) {
+    reason.clear();
+    const HANDLE handle = OpenToAsk(path);
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION facts{};
+        const bool known = GetFileInformationByHandle(handle, &facts) != 0;
+        const DWORD type = GetFileType(handle);
+        CloseHandle(handle);
+        if (type != FILE_TYPE_DISK) {
+            // A device (NUL, CON) or a pipe: nothing there to replace.
+            const int error = WriteStraight(path, bytes);
+            reason = error != 0 ? SystemReason(error) : std::string();
+            return error;
+        }
+        int error = 0;
+        if (known && (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = EISDIR;
+        } else if (known && (facts.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            error = EACCES;  // a read-only file is not replaced either, though its folder would allow it
+        }
+        if (error != 0) {
+            reason = SystemReason(error);
+            return error;
+        }
+    }
+    return WriteAndMove(path, bytes, reason);
+}
+
+ScratchFile::ScratchFile() {
+    // gettext's library opens the name with the C library's narrow calls, in the ANSI code page: the
+    // name is given in that form, and this program's own calls use the wide path.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        Failure = ENOENT;
+        return;
+    }
+    for (int attempt = 0; Named.empty(); ++attempt) {
+        const std::filesystem::path path = folder / ("glyphary-" + std::to_string(GetCurrentProcessId()) +
+                                                     "-" + std::to_string(attempt) + ".po");
+        const int descriptor =
+            _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (descriptor >= 0) {
+            _close(descriptor);
+            Named = path;
+        } else if (errno != EEXIST || attempt >= 100) {
+            Failure = errno;
+            return;
+        }
+    }
+    LibraryName = Named.string();
+}
+
+ScratchFile::~ScratchFile() {
+    if (!Named.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(Named, ignored);
+    }
+}
+
+int ScratchFile::Put(std::string_view bytes) {
+    if (Failure != 0) {
+        return Failure;
+    }
+    std::FILE* file = _wfopen(Named.c_str(), L"wb");
+    if (file == nullptr) {
+        return errno;
+    }
+    int error = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
+    if (std::fclose(file) != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
+int ScratchFile::Take(std::string& bytes) const {
+    if (Failure != 0) {
+        return Failure;
+    }
+    const int descriptor = _wopen(Named.c_str(), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        return errno;
+    }
+    const int error = ReadAll(descriptor, static_cast<std::size_t>(-1), bytes);
+    _close(descriptor);
+    return error;
 }
 
 }  // namespace glyphary

@@ -3,28 +3,13 @@
 #include "po_file.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <type_traits>
 
 #include <gettext-po.h>
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <filesystem>
-#include <random>
-#elif defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "file_system.h"
 
@@ -267,87 +252,21 @@ std::string EncodingProblem(const std::string& text) {
     return {};
 }
 
-// The bytes of a PO file where the library, which reads only by name, finds them: an anonymous file
-// in memory where there is one, else a temporary file, gone with the object.
+// The bytes of a PO file where the library, which reads only by name, finds them.
 class LibraryCopy {
 public:
     explicit LibraryCopy(const std::string& text) {
-#if defined(_WIN32)
-        std::mt19937_64 random{std::random_device{}()};
-        const auto path =
-            std::filesystem::temp_directory_path() / ("glyphary-" + std::to_string(random()) + ".po");
-        Named = path.string();
-        std::FILE* file = OpenFile(Named, "wbx");
-        if (file == nullptr) {
-            Failure = std::strerror(errno);
-            Named.clear();
-            return;
+        if (const int error = File.Put(text); error != 0) {
+            Failure = SystemReason(error);
         }
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        if (std::fclose(file) != 0 || !written) {
-            Failure = std::strerror(errno);
-        }
-        Where = Named;
-#else
-#if defined(__linux__)
-        Descriptor = ::memfd_create("po", MFD_CLOEXEC);
-#endif
-        if (Descriptor < 0) {
-            Temporary = std::tmpfile();
-            Descriptor = Temporary != nullptr ? ::fileno(Temporary) : -1;
-        }
-        if (Descriptor < 0) {
-            Failure = std::strerror(errno);
-            return;
-        }
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(Descriptor, text.data() + done, text.size() - done);
-            if (n <= 0) {
-                Failure = std::strerror(errno);
-                return;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::lseek(Descriptor, 0, SEEK_SET) != 0) {
-            Failure = std::strerror(errno);
-            return;
-        }
-        Where = "/dev/fd/" + std::to_string(Descriptor);
-#endif
-    }
-    LibraryCopy(const LibraryCopy&) = delete;
-    LibraryCopy& operator=(const LibraryCopy&) = delete;
-    ~LibraryCopy() {
-#if defined(_WIN32)
-        if (!Named.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(NativePath(Named), ignored);
-        }
-#else
-        if (Temporary != nullptr) {
-            std::fclose(Temporary);
-        } else if (Descriptor >= 0) {
-            ::close(Descriptor);
-        }
-#endif
     }
 
-    const std::string& Path() const {
-        return Where;
-    }
-    const std::string& Error() const {
-        return Failure;
-    }
+    const std::string& Path() const { return File.Name(); }
+    const std::string& Error() const { return Failure; }
 
 private:
-    std::string Where;
+    ScratchFile File;
     std::string Failure;
-#if defined(_WIN32)
-    std::string Named;
-#else
-    int Descriptor = -1;
-    std::FILE* Temporary = nullptr;
-#endif
 };
 
 }  // namespace
@@ -356,44 +275,20 @@ PoReadResult ReadPoFile(const std::string& path) {
     PoReadResult result;
     const bool standardInput = path == "-";
     const std::string name = standardInput ? StandardInputName : path;
-#ifdef _WIN32
-    if (standardInput) {
-        _setmode(_fileno(stdin), _O_BINARY);
-    }
-#endif
-    std::FILE* file = standardInput ? stdin : OpenFile(path, "rb");
-    if (file == nullptr) {
-        result.Errors.push_back(name + ": cannot read: " + std::strerror(errno));
-        result.Unreadable = true;
-        return result;
-    }
     // Read once, in one piece: the bytes looked over below are the bytes the library parses, also
     // from a pipe, which can be read only once.
     std::string text;
-    std::array<char, 1 << 16> buffer{};
-    bool tooLarge = false;
-    std::size_t count = 0;
-    while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-        if (text.size() + count > MaxPoFileBytes) {
-            tooLarge = true;
-            break;
-        }
-        text.append(buffer.data(), count);
-    }
-    const int error = errno;
-    const bool failed = std::ferror(file) != 0;
-    if (!standardInput) {
-        std::fclose(file);
-    }
-    if (failed) {
-        result.Errors.push_back(name + ": cannot read: " + std::strerror(error));
-        result.Unreadable = true;
-        return result;
-    }
-    if (tooLarge) {
+    const int error =
+        standardInput ? ReadStandardInput(MaxPoFileBytes, text) : ReadWholeFile(path, MaxPoFileBytes, text);
+    if (error == EFBIG) {
         result.Errors.push_back(name + ": error: larger than " + std::to_string(MaxPoFileBytes >> 20) +
                                 " MiB, far more than a translation of the 156 records takes; it is not "
                                 "read any further");
+        return result;
+    }
+    if (error != 0) {
+        result.Errors.push_back(name + ": cannot read: " + SystemReason(error));
+        result.Unreadable = true;
         return result;
     }
     return ParsePoText(text, name);
@@ -519,20 +414,40 @@ std::string WritePoFile(const PoCatalog& catalog, const std::string& path) {
             po_message_insert(iterator.get(), message);
         }
     }
+    // The library writes by name only: into a scratch file, whose bytes then go to the output as a
+    // whole, so that a failure leaves no file cut short.
+    const ScratchFile scratch;
+    if (scratch.Error() != 0) {
+        return path + ": cannot write: " + SystemReason(scratch.Error());
+    }
     Collector collector;
+    collector.ReadName = scratch.Name();
+    collector.ShownName = path == "-" ? "standard output" : path;
     ActiveCollector = &collector;
     if (setjmp(collector.Fatal) == 0) {  // NOLINT(cert-err52-cpp): see Collector
-        po_file_write(file.get(), path.c_str(), &Handler);
+        po_file_write(file.get(), scratch.Name().c_str(), &Handler);
     }
     ActiveCollector = nullptr;
-    if (path == "-" && std::fflush(stdout) != 0) {
-        collector.Messages.push_back(std::string("standard output: ") + std::strerror(errno));
-    }
     std::string error;
     for (const std::string& message : collector.Messages) {
         error += (error.empty() ? "" : "\n") + message;
     }
-    return error;
+    if (!error.empty()) {
+        return error;
+    }
+    std::string bytes;
+    if (const int failure = scratch.Take(bytes); failure != 0) {
+        return path + ": cannot write: " + SystemReason(failure);
+    }
+    if (path == "-") {
+        const int failure = WriteStandardOutput(bytes);
+        return failure == 0 ? std::string() : "standard output: " + SystemReason(failure);
+    }
+    std::string reason;
+    if (ReplaceFileWith(path, bytes, reason) != 0) {
+        return path + ": cannot write: " + reason;
+    }
+    return {};
 }
 
 std::string HeaderField(const std::string& header, const std::string& field) {

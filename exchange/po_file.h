@@ -53,7 +53,8 @@ PoReadResult ReadPoFile(const std::string& path);
 // short), the charset CP1255, more entries than MaxPoEntries.
 PoReadResult ParsePoText(const std::string& text, const std::string& name);
 
-// Writes `catalog` to `path` ("-" for standard output): the error text, or "" on success.
+// Writes `catalog` to `path` ("-" for standard output): the error text, or "" on success. A file is
+// replaced whole (ReplaceFileWith): a failure leaves what had the name as it was.
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path);
 
 // The value of header field `field`, or "" when absent.

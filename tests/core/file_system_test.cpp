@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The platform's whole-file calls: a file replaced through a new one renamed into place, files told
+// apart by identity, whole reads with their cap, the scratch file a library reads and writes by name.
+#include "file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "system_calls.h"
+#endif
+
+#include "synthetic_exe.h"
+#include "test_support.h"
+
+namespace glyphary {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSystemTest : public testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return (Folder.Path() / name).string(); }
+    std::string Write(const std::string& name, const std::string& text) const {
+        testkit::WriteFile(PathOf(name), Bytes(text.begin(), text.end()));
+        return PathOf(name);
+    }
+    static std::string Read(const std::string& path) {
+        const Bytes bytes = testkit::ReadFile(path);
+        return {bytes.begin(), bytes.end()};
+    }
+    // The names in the folder, so that a file left behind is seen.
+    std::vector<std::string> NamesInFolder() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Folder.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testkit::TempFolder Folder;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(FileSystemTest, ReplaceFileWithMakesANewFileOrReplacesTheOldOneWhole) {
+    std::string reason;
+    ASSERT_EQ(ReplaceFileWith(PathOf("a.po"), "first", reason), 0) << reason;
+    EXPECT_EQ(Read(PathOf("a.po")), "first");
+    ASSERT_EQ(ReplaceFileWith(PathOf("a.po"), "", reason), 0) << reason;
+    EXPECT_EQ(Read(PathOf("a.po")), "");
+    ASSERT_EQ(ReplaceFileWith(PathOf("a.po"), "a longer second text", reason), 0) << reason;
+    EXPECT_EQ(Read(PathOf("a.po")), "a longer second text");
+    EXPECT_EQ(NamesInFolder(), (Names{"a.po"})) << "no new file is left beside it";
+}
+
+TEST_F(FileSystemTest, ReplaceFileWithRefusesAFolderAndAPlaceThatDoesNotExist) {
+    std::string reason;
+    EXPECT_NE(ReplaceFileWith(Folder.Path().string(), "x", reason), 0);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(fs::is_directory(Folder.Path()));
+    EXPECT_EQ(ReplaceFileWith(PathOf("no/such/a.po"), "x", reason), ENOENT);
+    EXPECT_EQ(reason, SystemReason(ENOENT));
+    EXPECT_EQ(NamesInFolder(), Names{});
+}
+
+#ifndef _WIN32
+// (Permission bits, links, devices and reads and writes made to fail are POSIX's.)
+TEST_F(FileSystemTest, ReplaceFileWithKeepsThePermissionBitsAndLeavesTheOldFileUnharmed) {
+    const std::string path = Write("a.po", "old text");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    // A reader of the old file (a PO editor that has it open) goes on reading the old bytes.
+    const int reader = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::string reason;
+    ASSERT_EQ(ReplaceFileWith(path, "new text", reason), 0) << reason;
+    std::string old(8, '\0');
+    EXPECT_EQ(pread(reader, old.data(), old.size(), 0), 8);
+    close(reader);
+    EXPECT_EQ(old, "old text");
+    EXPECT_EQ(Read(path), "new text");
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+
+    // A new file gets what a new file gets: 0666 without the user's mask.
+    const mode_t mask = umask(027);
+    ASSERT_EQ(ReplaceFileWith(PathOf("b.po"), "b", reason), 0) << reason;
+    umask(mask);
+    ASSERT_EQ(stat(PathOf("b.po").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+}
+
+TEST_F(FileSystemTest, AFailedWriteLeavesTheOldFileAsItWasAndNothingBesideIt) {
+    const std::string path = Write("a.po", "old text");
+    std::string reason;
+    int error = 0;
+    {
+        // The first write goes out in part, the rest finds the disk full.
+        const testkit::InjectedCalls calls([writes = 0](const testkit::Call& call) mutable {
+            if (call.Kind != testkit::CallKind::Write) {
+                return testkit::Outcome{};
+            }
+            return ++writes == 1 ? testkit::Outcome{testkit::Outcome::Action::Short, 0, 4}
+                                 : testkit::Outcome{testkit::Outcome::Action::Fail, ENOSPC, 0};
+        });
+        error = ReplaceFileWith(path, "a new text, cut short", reason);
+    }
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(reason, std::strerror(ENOSPC));
+    EXPECT_EQ(Read(path), "old text");
+    EXPECT_EQ(NamesInFolder(), (Names{"a.po"}));
+}
+
+TEST_F(FileSystemTest, ReplaceFileWithReplacesTheFileALinkLeadsToAndWritesADeviceStraight) {
+    fs::create_directory(Folder.Path() / "po");
+    const std::string target = Write("po/a.po", "old");
+    fs::create_symlink("po/a.po", PathOf("link.po"));
+    std::string reason;
+    ASSERT_EQ(ReplaceFileWith(PathOf("link.po"), "new", reason), 0) << reason;
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.po")));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(NamesInFolder(), (Names{"link.po", "po"}));
+
+    ASSERT_EQ(ReplaceFileWith("/dev/null", "bytes", reason), 0) << reason;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(ReplaceFileWith("/dev/full", "bytes", reason), ENOSPC);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+#endif
+
+TEST_F(FileSystemTest, NameTheSameFileGoesByTheFileNotByTheName) {
+    const std::string exe = Write("A.EXE", "game");
+    const std::string copy = Write("B.EXE", "game");
+    fs::create_directory(Folder.Path() / "sub");
+    EXPECT_TRUE(NameTheSameFile(exe, exe));
+    EXPECT_TRUE(NameTheSameFile(exe, (Folder.Path() / "sub" / ".." / "A.EXE").string()));
+    EXPECT_FALSE(NameTheSameFile(exe, copy)) << "the same bytes, another file";
+    EXPECT_FALSE(NameTheSameFile(exe, PathOf("missing")));
+    EXPECT_FALSE(NameTheSameFile(PathOf("missing"), PathOf("missing")));
+    fs::create_hard_link(exe, PathOf("hard.exe"));
+    EXPECT_TRUE(NameTheSameFile(exe, PathOf("hard.exe")));
+#ifndef _WIN32
+    fs::create_symlink("A.EXE", PathOf("link.exe"));
+    EXPECT_TRUE(NameTheSameFile(PathOf("link.exe"), exe));
+#endif
+}
+
+TEST_F(FileSystemTest, ReadWholeFileReadsEveryByteUpToItsCap) {
+    std::string text(70000, 'x');
+    text[0] = 'a';
+    text.back() = 'z';
+    const std::string path = Write("a.po", text);
+    std::string read;
+    ASSERT_EQ(ReadWholeFile(path, text.size(), read), 0);
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(ReadWholeFile(path, 1000, read), EFBIG);
+    EXPECT_EQ(read, text.substr(0, 1000));
+    EXPECT_EQ(ReadWholeFile(PathOf("missing"), 10, read), ENOENT);
+#ifndef _WIN32
+    EXPECT_EQ(ReadWholeFile(Folder.Path().string(), 10, read), EISDIR);
+    // A pipe, named as /dev/stdin names one: read from where it stands, without positions.
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(::pipe(pipe.data()), 0);
+    ASSERT_EQ(write(pipe[1], "piped", 5), 5);
+    close(pipe[1]);
+    EXPECT_EQ(ReadWholeFile("/dev/fd/" + std::to_string(pipe[0]), 100, read), 0);
+    close(pipe[0]);
+    EXPECT_EQ(read, "piped");
+#endif
+}
+
+// The library opens the scratch file by its name, anew, to read what was put there or to write what
+// is then taken.
+TEST_F(FileSystemTest, AScratchFileHoldsWhatWasPutOrWhatTheLibraryWroteByItsName) {
+    ScratchFile scratch;
+    ASSERT_EQ(scratch.Error(), 0);
+    ASSERT_EQ(scratch.Put("a longer first text"), 0);
+    ASSERT_EQ(scratch.Put("put"), 0);
+    std::FILE* stream = std::fopen(scratch.Name().c_str(), "rb");
+    ASSERT_NE(stream, nullptr) << scratch.Name();
+    std::array<char, 64> buffer{};
+    const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(buffer.data(), count), "put");
+
+    stream = std::fopen(scratch.Name().c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_GE(std::fputs("written by name", stream), 0);
+    std::fclose(stream);
+    std::string taken;
+    ASSERT_EQ(scratch.Take(taken), 0);
+    EXPECT_EQ(taken, "written by name");
+}
+
+#ifndef _WIN32
+// The two kinds of write lock that the window takes, each from another open of the file.
+TEST_F(FileSystemTest, HeldByAnotherWriterFindsEitherKindOfWriteLock) {
+    const std::string path = Write("A.EXE", "game");
+    for (const bool wholeFileLock : {false, true}) {
+        const int editor = open(path.c_str(), O_RDWR);
+        ASSERT_GE(editor, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(wholeFileLock ? flock(editor, LOCK_EX | LOCK_NB) : fcntl(editor, F_OFD_SETLK, &lock), 0);
+        const int reader = open(path.c_str(), O_RDONLY);
+        EXPECT_TRUE(HeldByAnotherWriter(reader)) << (wholeFileLock ? "flock" : "record lock");
+        close(reader);
+        close(editor);
+    }
+    const int reader = open(path.c_str(), O_RDONLY);
+    EXPECT_FALSE(HeldByAnotherWriter(reader));
+    close(reader);
+}
+#endif
+
+}  // namespace
+}  // namespace glyphary
