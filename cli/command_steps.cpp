@@ -20,31 +20,6 @@ std::string Hex(std::uint32_t value) {
     return buffer.data();
 }
 
-namespace {
-
-std::string LowerBareName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return name;
-}
-
-}  // namespace
-
-GameEdition EditionOfName(const std::string& path) {
-    std::string name = LowerBareName(path);
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) {
-        name.resize(name.size() - 4);
-    }
-    return EditionOfFileName(name);
-}
-
-bool NameSaysEdition(const std::string& path) {
-    const std::string name = LowerBareName(path);
-    return name == "a.exe" || name == "acd.exe";
-}
-
 bool OpenExecutable(Executable& exe, const std::string& path, std::optional<GameEdition> edition,
                     std::ostream& err, bool forWriting) {
     const GameEdition chosen = edition.value_or(EditionOfName(path));

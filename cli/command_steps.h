@@ -19,13 +19,6 @@ namespace glyphary {
 // "0x3D2E6": a block's offset as list shows it and an export's reference gives it.
 std::string Hex(std::uint32_t value);
 
-// The edition of an executable by its name as the command line reads it: as the window does, and a
-// backup "ACD.EXE.bak" by the name it was made from.
-GameEdition EditionOfName(const std::string& path);
-
-// Whether the bare name of `path` is A.EXE or ACD.EXE, in any letter case: a name that says the edition.
-bool NameSaysEdition(const std::string& path);
-
 // Opens the executable, to read or for writing, saying every warning and the error.
 bool OpenExecutable(Executable& exe, const std::string& path, std::optional<GameEdition> edition,
                     std::ostream& err, bool forWriting = false);

@@ -2,6 +2,8 @@
 // The command line's use of the connection: its refusals and failures as English messages.
 #include "executable.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <string_view>
 
@@ -19,6 +21,16 @@ std::string Records(const std::vector<int>& records) {
     return list;
 }
 
+// The other edition as a cause of blocks that do not end where they should: a name that says the
+// edition is the other edition's file renamed; any other name is read at the edition --edition gives.
+std::string OtherEdition(const std::string& path, GameEdition edition) {
+    const bool acd = edition == GameEdition::EditionAcd;
+    if (NameSaysEdition(path)) {
+        return std::string(acd ? "A.EXE" : "ACD.EXE") + " under the name " + (acd ? "ACD.EXE" : "A.EXE");
+    }
+    return std::string("the other edition (--edition ") + (acd ? "a" : "acd") + ")";
+}
+
 constexpr RefusalWords CommandLineRefusals = {
     "not a regular file",
     "another program holds a lock on the file",
@@ -32,8 +44,8 @@ std::string Refusal(ConnectFailure failure, const std::string& reason) {
     return word.has_value() ? std::string(*word) : "cannot open: " + reason;
 }
 
-void AddReadWarnings(OpenOutcome& outcome, const std::string& path, std::uint32_t shortRecords,
-                     std::uint32_t zeroEnded) {
+void AddReadWarnings(OpenOutcome& outcome, const std::string& path, GameEdition edition,
+                     std::uint32_t shortRecords, std::uint32_t zeroEnded) {
     if (shortRecords > 0) {
         outcome.Warnings.push_back(
             path + ": " + std::to_string(shortRecords) +
@@ -42,11 +54,32 @@ void AddReadWarnings(OpenOutcome& outcome, const std::string& path, std::uint32_
     if (zeroEnded < ExpectedZeroEndedBlocks) {
         outcome.Warnings.push_back(
             path + ": only " + std::to_string(zeroEnded) + " of " + std::to_string(BlockRowCount) +
-            " blocks end with a zero byte; this may be " + "another file, or the other edition (--edition)");
+            " blocks end with a zero byte; this may be another file, or " + OtherEdition(path, edition));
     }
 }
 
 }  // namespace
+
+std::string LowerBareName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return name;
+}
+
+GameEdition EditionOfName(const std::string& path) {
+    std::string name = LowerBareName(path);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) {
+        name.resize(name.size() - 4);
+    }
+    return EditionOfFileName(name);
+}
+
+bool NameSaysEdition(const std::string& path) {
+    const std::string name = LowerBareName(path);
+    return name == "a.exe" || name == "acd.exe";
+}
 
 const char* EditionName(GameEdition edition) {
     return edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE";
@@ -76,7 +109,7 @@ OpenOutcome Executable::Open(const std::string& path, std::optional<GameEdition>
                                    ": the file system refuses locks; another program's changes are "
                                    "noticed only before writing");
     }
-    AddReadWarnings(outcome, path, connected.ShortRecords, connected.ZeroEndedBlocks);
+    AddReadWarnings(outcome, path, Connection.Edition(), connected.ShortRecords, connected.ZeroEndedBlocks);
     outcome.Ok = true;
     return outcome;
 }
@@ -100,7 +133,7 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
         outcome.Error = path + ": " + Refusal(read.Failure, read.Error);
         return outcome;
     }
-    AddReadWarnings(outcome, path, read.ShortRecords, read.ZeroEndedBlocks);
+    AddReadWarnings(outcome, path, ReadEdition, read.ShortRecords, read.ZeroEndedBlocks);
     outcome.Ok = true;
     return outcome;
 }

@@ -68,4 +68,14 @@ private:
 // "A.EXE" or "ACD.EXE".
 const char* EditionName(GameEdition edition);
 
+// The bare name of `path` in lower case, as names are compared here.
+std::string LowerBareName(const std::string& path);
+
+// The edition of an executable by its name as the command line reads it: as the window does, and a
+// backup "ACD.EXE.bak" by the name it was made from.
+GameEdition EditionOfName(const std::string& path);
+
+// Whether the bare name of `path` is A.EXE or ACD.EXE, in any letter case: a name that says the edition.
+bool NameSaysEdition(const std::string& path);
+
 }  // namespace glyphary

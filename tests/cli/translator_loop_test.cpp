@@ -179,6 +179,32 @@ TEST(TranslatorLoopTest, TheFindingsAdviceWrittenInPasses) {
     }
 }
 
+// The other edition under another name is said in its own words: --edition only for a name that
+// does not say the edition, and that advice, followed, reads the file without the warning.
+TEST(TranslatorLoopTest, TheOtherEditionsFileIsNamedByItsName) {
+    const Workspace work;
+    work.Write("A.EXE", GameImage(GameEdition::EditionAcd));
+    work.Write("copy.exe", GameImage(GameEdition::EditionAcd));
+    const Outcome renamed = RunCli(work.PathOf(""), {"list", "A.EXE"});
+    EXPECT_EQ(renamed.Status, 0);
+    const std::string warning = LineWith(renamed.Output, "glyphary-cli: warning:");
+    EXPECT_NE(
+        warning.find(" blocks end with a zero byte; this may be another file, or ACD.EXE under the name "
+                     "A.EXE"),
+        std::string::npos)
+        << warning;
+    EXPECT_EQ(warning.find("--edition"), std::string::npos) << warning;
+
+    const Outcome copy = RunCli(work.PathOf(""), {"list", "copy.exe"});
+    EXPECT_NE(LineWith(copy.Output, "glyphary-cli: warning:")
+                  .find("; this may be another file, or the other edition (--edition acd)"),
+              std::string::npos)
+        << copy.Output;
+    const Outcome advised = RunCli(work.PathOf(""), {"list", "copy.exe", "--edition", "acd"});
+    EXPECT_EQ(advised.Status, 0);
+    EXPECT_EQ(advised.Output.find("warning"), std::string::npos) << advised.Output;
+}
+
 // export EXE --original ORIGINAL is the export of the original with EXE as its translation.
 TEST(TranslatorLoopTest, AnExportWithTheOriginalIsTheOriginalsWithItsTranslation) {
     const Workspace work;
