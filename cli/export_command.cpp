@@ -20,10 +20,6 @@
 #include "po_file.h"
 #include "po_text.h"
 
-#ifndef GLYPHARY_VERSION
-#define GLYPHARY_VERSION "0"
-#endif
-
 namespace glyphary {
 
 namespace {

@@ -2,7 +2,6 @@
 // glyphary-cli: the program's command line parsed with CLI11; each command declares its own options in
 // its file in this folder.
 #include <algorithm>
-#include <csignal>
 #include <cstddef>
 #include <exception>
 #include <iostream>
@@ -21,6 +20,7 @@
 #endif
 
 #include "commands.h"
+#include "file_system.h"
 
 namespace {
 
@@ -157,11 +157,7 @@ int main(int argc, char** argv) try {
         argv = utf8Argv.data();
     }
 #endif
-#ifdef SIGXFSZ
-    // A write past the file size limit then fails with its error, which is reported, instead of
-    // ending the program half-way through a file.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    glyphary::ReportWritesPastTheSizeLimit();
     CLI::App app{
         "Exchanges the 156 texts of the TES: Arena executables (A.EXE, ACD.EXE) with gettext PO files, and "
         "checks translations before anything is written.\n"

@@ -77,6 +77,11 @@ int StatusOfPath(const std::string& path, FileStatus& status);
 // spelling of the path); false when either names nothing that can be looked at.
 bool NameTheSameFile(const std::string& first, const std::string& second);
 
+// A write past the file size limit then fails with its error, which the program reports, instead of
+// the system ending the program half-way through a file (SIGXFSZ, where there is one). Called once at
+// the start of each program.
+void ReportWritesPastTheSizeLimit();
+
 // Whether a file's name can be given to another file, or taken away, while it is open. Windows keeps
 // an open file from being renamed or deleted; POSIX systems do not.
 bool NamesMoveUnderOpenFiles();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -412,6 +413,10 @@ int StatusOfPath(const std::string& path, FileStatus& status) {
     }
     status = StatusFrom(facts);
     return 0;
+}
+
+void ReportWritesPastTheSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool NamesMoveUnderOpenFiles() {

@@ -301,6 +301,9 @@ int StatusOfPath(const std::string& path, FileStatus& status) {
     return 0;
 }
 
+// Windows has no signal for the size limit: a write past it fails with its error as it is.
+void ReportWritesPastTheSizeLimit() {}
+
 bool NamesMoveUnderOpenFiles() {
     return false;
 }
