@@ -89,7 +89,7 @@ std::optional<LayoutChoice> GivenLayout(const CLI::Option* option, const std::st
     return Layouts.at(layout);
 }
 
-constexpr std::array<std::string_view, 5> Commands = {"list", "export", "import", "check", "table"};
+constexpr std::array<std::string_view, 6> Commands = {"list", "export", "import", "check", "merge", "table"};
 
 // A first word that is neither an option nor a command: CLI11 would only say that a command is
 // required, as if none had been typed.
@@ -174,8 +174,9 @@ int main(int argc, char** argv) try {
     }
 #endif
     if (IsUnknownCommand(argc, argv)) {
-        std::cerr << "glyphary-cli: unknown command '" << argv[1]
-                  << "'; the commands are list, export, import, check and table (glyphary-cli --help)\n";
+        std::cerr
+            << "glyphary-cli: unknown command '" << argv[1]
+            << "'; the commands are list, export, import, check, merge and table (glyphary-cli --help)\n";
         return glyphary::ExitError;
     }
 #ifdef SIGXFSZ
@@ -248,6 +249,20 @@ int main(int argc, char** argv) try {
     checkCommand->add_flag("--strict", checked.Strict, "Warnings fail as errors do");
     AddEdition(checkCommand, edition);
 
+    glyphary::MergeOptions merged;
+    CLI::App* mergeCommand = app.add_subcommand(
+        "merge", "Bring the translations of a translated EXE into the working PO file, keeping all it holds");
+    mergeCommand->add_option("EXE", merged.Exe, "The translated game executable")->required();
+    mergeCommand->add_option("WORK", merged.Work, "The working PO file")->required();
+    CLI::Option* mergeOutput = mergeCommand->add_option(
+        "-o,--output", merged.Output, "The PO file to write; standard output without it or with -");
+    mergeCommand->add_flag("-U,--update", merged.Update, "Write the result over WORK")->excludes(mergeOutput);
+    const CLI::Option* mergeLayout = AddLayout(mergeCommand, layout,
+                                               "Turn EXE's game codes into Russian letters by this layout "
+                                               "(default: WORK's X-Glyphary-Layout, else new)");
+    mergeCommand->add_flag("--force", merged.Force, "Overwrite an output file that holds translations");
+    AddEdition(mergeCommand, edition);
+
     glyphary::TableOptions table;
     std::string tableLayout;
     CLI::App* tableCommand = app.add_subcommand(
@@ -286,6 +301,11 @@ int main(int argc, char** argv) try {
         checked.Edition = EditionOf(edition);
         checked.Layout = GivenLayout(checkLayout, layout);
         return glyphary::RunCheck(checked, std::cerr);
+    }
+    if (mergeCommand->parsed()) {
+        merged.Edition = EditionOf(edition);
+        merged.Layout = GivenLayout(mergeLayout, layout);
+        return glyphary::RunMerge(merged, std::cout, std::cerr);
     }
     table.Layout = TableLayouts.at(tableLayout);
     return glyphary::RunTable(table, std::cout, std::cerr);

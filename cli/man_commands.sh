@@ -6,7 +6,7 @@ set -euo pipefail
 program=$1
 {
   echo "[COMMANDS]"
-  for command in list export import check table; do
+  for command in list export import check merge table; do
     echo ".SS $command"
     echo ".nf"
     "$program" "$command" --help | sed -e 's/\\/\\e/g' -e 's/^\([.'"'"']\)/\\\&\1/'
