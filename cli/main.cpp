@@ -256,7 +256,11 @@ int main(int argc, char** argv) try {
     mergeCommand->add_option("WORK", merged.Work, "The working PO file")->required();
     CLI::Option* mergeOutput = mergeCommand->add_option(
         "-o,--output", merged.Output, "The PO file to write; standard output without it or with -");
-    mergeCommand->add_flag("-U,--update", merged.Update, "Write the result over WORK")->excludes(mergeOutput);
+    mergeCommand
+        ->add_flag("-U,--update", merged.Update,
+                   "Write the result over WORK, by way of a new file beside it that takes its name, so that "
+                   "a failure leaves WORK as it was")
+        ->excludes(mergeOutput);
     const CLI::Option* mergeLayout = AddLayout(mergeCommand, layout,
                                                "Turn EXE's game codes into Russian letters by this layout "
                                                "(default: WORK's X-Glyphary-Layout, else new)");

@@ -2,10 +2,10 @@
 // merge: a translated executable's records brought into the working PO file, losing nothing it holds.
 #include "commands.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -48,101 +48,65 @@ std::string OutputRefusal(const MergeOptions& options) {
     return {};
 }
 
-// A new file beside `path`, named after it, made for this run alone; "" with errno set when none
-// could be made.
-std::string NewFileBeside(const std::filesystem::path& path) {
-    std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = path;
-        candidate += ".merge-" + std::to_string(random() % 1000000000U);
-        const std::string name = candidate.string();
-        if (std::FILE* file = OpenFile(name, "wbx"); file != nullptr) {
-            if (std::fclose(file) != 0) {
-                const int error = errno;
-                std::filesystem::remove(candidate);
-                errno = error;
-                return {};
-            }
-            return name;
-        }
-        if (errno != EEXIST) {
-            return {};
-        }
+// Writes all of `text` into `file` and closes it, on disk first when `sync`: 0 or the reason.
+int WriteAndClose(std::FILE* file, const std::string& text, bool sync) {
+    int error =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 ? 0 : errno;
+    if (error == 0 && sync) {
+        error = SyncToDisk(DescriptorOf(file));
     }
-    return {};
-}
-
-// Has the system put the written file on disk: 0 or the reason.
-int Synced(const std::string& path) {
-    std::FILE* file = OpenFile(path, "r+b");
-    if (file == nullptr) {
-        return errno;
-    }
-    const int error = SyncToDisk(DescriptorOf(file));
     if (std::fclose(file) != 0 && error == 0) {
-        return errno;
+        error = errno;
     }
     return error;
 }
 
 // Writes the merged file beside the working file and only then gives it the working file's name, so
 // that a failure on the way leaves the working file as it was. The error, or "".
-std::string ReplaceWorkingFile(const WorkingPoFile& work, const std::string& path) {
+std::string ReplaceWorkingFile(const std::string& text, const std::string& path) {
     const std::filesystem::path target = NativePath(path);
     const std::string keptAsItWas = "; " + path + " is as it was";
-    const std::string temporary = NewFileBeside(target);
-    if (temporary.empty()) {
+    std::mt19937_64 random{std::random_device{}()};
+    std::string temporary;
+    std::FILE* file = nullptr;
+    for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
+        std::filesystem::path candidate = target;
+        candidate += ".merge-" + std::to_string(random() % 1000000000U);
+        temporary = candidate.string();
+        file = OpenFile(temporary, "wbx");
+        if (file == nullptr && errno != EEXIST) {
+            break;
+        }
+    }
+    if (file == nullptr) {
         return path + ": cannot write the merge beside it: " + SystemReason(errno) + keptAsItWas;
     }
     std::error_code ignored;
-    const auto fail = [&](const std::string& error) {
-        std::filesystem::remove(NativePath(temporary), ignored);
-        return error + keptAsItWas;
-    };
-    if (const std::string error = work.Write(temporary); !error.empty()) {
-        return fail(error);
-    }
     std::filesystem::permissions(NativePath(temporary),
                                  std::filesystem::status(target, ignored).permissions(), ignored);
-    if (const int error = Synced(temporary); error != 0) {
-        return fail(temporary + ": " + SystemReason(error));
-    }
+    const int written = WriteAndClose(file, text, true);
     std::error_code renamed;
-    std::filesystem::rename(NativePath(temporary), target, renamed);
-    if (renamed) {
-        return fail(path + ": cannot replace it with the merge: " + SystemReason(renamed.value()));
+    if (written == 0) {
+        std::filesystem::rename(NativePath(temporary), target, renamed);
+    }
+    if (written != 0 || renamed) {
+        std::filesystem::remove(NativePath(temporary), ignored);
+        return path + ": cannot " +
+               (written != 0 ? "write the merge beside it: " : "replace it with the merge: ") +
+               SystemReason(written != 0 ? written : renamed.value()) + keptAsItWas;
     }
     return {};
 }
 
-// Writes the merged file into `out` by way of a temporary file, the only way the library writes. The
-// error, or "".
-std::string WriteToStream(const WorkingPoFile& work, std::ostream& out) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    const std::string temporary = error ? "" : NewFileBeside(folder / "glyphary");
-    if (temporary.empty()) {
-        return "cannot make a temporary file for standard output: " +
-               (error ? error.message() : SystemReason(errno));
+// Writes the merged file to `path`, "-" for `out`. The error, or "".
+std::string WriteOutput(const std::string& text, const std::string& path, std::ostream& out) {
+    if (path == "-") {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return out.flush() ? "" : "standard output: cannot write";
     }
-    std::string failure = work.Write(temporary);
-    if (std::FILE* file = failure.empty() ? OpenFile(temporary, "rb") : nullptr; file != nullptr) {
-        std::array<char, 1 << 16> buffer{};
-        for (std::size_t count = 0; (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
-            out.write(buffer.data(), static_cast<std::streamsize>(count));
-        }
-        if (std::ferror(file) != 0) {
-            failure = temporary + ": " + SystemReason(errno);
-        }
-        std::fclose(file);
-    } else if (failure.empty()) {
-        failure = temporary + ": " + SystemReason(errno);
-    }
-    std::filesystem::remove(NativePath(temporary), error);
-    if (failure.empty() && !out.flush()) {
-        failure = "standard output: cannot write";
-    }
-    return failure;
+    std::FILE* file = OpenFile(path, "wb");
+    const int error = file == nullptr ? errno : WriteAndClose(file, text, false);
+    return error == 0 ? "" : path + ": cannot write: " + SystemReason(error);
 }
 
 std::string Summary(const MergeOptions& options, const MergeOutcome& merged) {
@@ -220,12 +184,15 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
         return ExitChecksFailed;
     }
     std::string error;
-    if (options.Update) {
-        error = merged.Changed ? ReplaceWorkingFile(work, options.Work) : "";
-    } else if (options.Output == "-") {
-        error = WriteToStream(work, out);
-    } else {
-        error = work.Write(options.Output);
+    if (!options.Update || merged.Changed) {
+        const PoWriteResult written = work.Text();
+        if (!written.Ok) {
+            error = written.Error;
+        } else if (options.Update) {
+            error = ReplaceWorkingFile(written.Text, options.Work);
+        } else {
+            error = WriteOutput(written.Text, options.Output, out);
+        }
     }
     if (!error.empty()) {
         err << "glyphary-cli: " << error << '\n';

@@ -3,13 +3,26 @@
 #include "po_merge.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <memory>
 #include <type_traits>
 
 #include <gettext-po.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#else
+#include <filesystem>
+#include <random>
+#include <system_error>
+#endif
+
 #include "checks.h"
+#include "file_system.h"
 #include "notation.h"
 #include "po_text.h"
 
@@ -155,6 +168,103 @@ std::string WithHeldText(const std::string& comments, const std::string& executa
     return out + prefix + text + "\n";
 }
 
+// Where the library writes the merged file, which it opens by name: an anonymous file in memory
+// where there is one, else a new temporary file, gone with the object.
+class OutputPlace {
+public:
+    OutputPlace() {
+#if defined(__linux__)
+        Descriptor = ::memfd_create("merged-po", MFD_CLOEXEC);
+        if (Descriptor < 0) {
+            Failure = SystemReason(errno);
+            return;
+        }
+        Where = "/dev/fd/" + std::to_string(Descriptor);
+#else
+        std::mt19937_64 random{std::random_device{}()};
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) {
+            Failure = error.message();
+            return;
+        }
+        for (int attempt = 0; attempt < 100 && Where.empty(); ++attempt) {
+            const std::string name =
+                (folder / ("glyphary-merge-" + std::to_string(random()) + ".po")).string();
+            if (std::FILE* file = OpenFile(name, "wbx"); file != nullptr) {
+                std::fclose(file);
+                Where = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (Where.empty()) {
+            Failure = SystemReason(errno);
+        }
+#endif
+    }
+    OutputPlace(const OutputPlace&) = delete;
+    OutputPlace& operator=(const OutputPlace&) = delete;
+    ~OutputPlace() {
+#if defined(__linux__)
+        if (Descriptor >= 0) {
+            ::close(Descriptor);
+        }
+#else
+        if (!Where.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(NativePath(Where), ignored);
+        }
+#endif
+    }
+
+    const std::string& Path() const {
+        return Where;
+    }
+    const std::string& Error() const {
+        return Failure;
+    }
+
+    // What the library wrote there: the reason when it cannot be read, else "".
+    std::string ReadBack(std::string& text) const {
+        std::array<char, 1 << 16> buffer{};
+#if defined(__linux__)
+        if (::lseek(Descriptor, 0, SEEK_SET) != 0) {
+            return SystemReason(errno);
+        }
+        for (ssize_t count = 0; (count = ::read(Descriptor, buffer.data(), buffer.size())) != 0;) {
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return SystemReason(errno);
+            }
+            text.append(buffer.data(), static_cast<std::size_t>(count));
+        }
+        return {};
+#else
+        std::FILE* file = OpenFile(Where, "rb");
+        if (file == nullptr) {
+            return SystemReason(errno);
+        }
+        for (std::size_t count = 0; (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+            text.append(buffer.data(), count);
+        }
+        const int error = errno;
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        return failed ? SystemReason(error) : std::string();
+#endif
+    }
+
+private:
+    std::string Where;
+    std::string Failure;
+#if defined(__linux__)
+    int Descriptor = -1;
+#endif
+};
+
 }  // namespace
 
 void WorkingPoFile::Release::operator()(po_file* file) const {
@@ -248,21 +358,44 @@ MergeOutcome WorkingPoFile::Merge(std::span<const TextBlock> blocks, LayoutChoic
     return outcome;
 }
 
-std::string WorkingPoFile::Write(const std::string& path) const {
+PoWriteResult WorkingPoFile::Text() const {
+    PoWriteResult result;
     if (!File) {
-        return path + ": nothing read to write";
+        result.Error = "no PO file read";
+        return result;
+    }
+    const OutputPlace place;
+    if (!place.Error().empty()) {
+        result.Error = "cannot make room in memory for the merged file: " + place.Error();
+        return result;
     }
     Collector collector;
     ActiveCollector = &collector;
     if (setjmp(collector.Fatal) == 0) {  // NOLINT(cert-err52-cpp): see Collector
-        po_file_write(File.get(), path.c_str(), &Handler);
+        po_file_write(File.get(), place.Path().c_str(), &Handler);
     }
     ActiveCollector = nullptr;
-    std::string error;
     for (const std::string& message : collector.Messages) {
-        error += (error.empty() ? "" : "\n") + message;
+        result.Error += (result.Error.empty() ? "" : "\n") + message;
     }
-    return error;
+    if (!result.Error.empty()) {
+        return result;
+    }
+    if (std::string failure = place.ReadBack(result.Text); !failure.empty()) {
+        result.Error = "cannot read the merged file back: " + failure;
+        return result;
+    }
+    std::size_t entries = 0;
+    ForEachMessage(File.get(), [&entries](po_message_t message) {
+        entries += po_message_is_obsolete(message) == 0 && !IsHeader(message) ? 1 : 0;
+    });
+    const PoReadResult again = ParsePoText(result.Text, "the merged file");
+    if (!again.Ok || again.Catalog.Entries.size() != entries) {
+        result.Error = "the merged file came out of gettext's library cut short or unreadable";
+        return result;
+    }
+    result.Ok = true;
+    return result;
 }
 
 }  // namespace glyphary

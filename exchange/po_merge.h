@@ -24,6 +24,12 @@ struct MergeOutcome {
     bool Changed = false;          // false when every entry was as the merge leaves it already
 };
 
+struct PoWriteResult {
+    bool Ok = false;
+    std::string Text;
+    std::string Error;  // when not Ok
+};
+
 // A working PO file held in the library's form: its header, flags, comments of every kind and
 // obsolete entries are written back as they were read, and only what a merge changes differs.
 class WorkingPoFile {
@@ -48,8 +54,10 @@ public:
     // line of an earlier merge). Every other entry, and whatever else the file holds, stays as it is.
     MergeOutcome Merge(std::span<const TextBlock> blocks, LayoutChoice layout, const std::string& executable);
 
-    // Writes the file as it stands to `path`: the library's messages, or "" on success.
-    std::string Write(const std::string& path) const;
+    // The file as it stands, as the library writes it: its bytes, made in memory (the library says
+    // nothing of a write that fails) and read back as a PO file of as many entries before they are
+    // handed out.
+    PoWriteResult Text() const;
 
 private:
     struct Release {
