@@ -70,9 +70,7 @@ std::string ReplaceWorkingFile(const std::string& text, const std::string& path)
     std::string temporary;
     std::FILE* file = nullptr;
     for (int attempt = 0; attempt < 100 && file == nullptr; ++attempt) {
-        std::filesystem::path candidate = target;
-        candidate += ".merge-" + std::to_string(random() % 1000000000U);
-        temporary = candidate.string();
+        temporary = path + ".merge-" + std::to_string(random() % 1000000000U);
         file = OpenFile(temporary, "wbx");
         if (file == nullptr && errno != EEXIST) {
             break;
@@ -175,7 +173,9 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
         }
     }
 
-    const std::string exeName = NativePath(options.Exe).filename().string();
+    // UTF-8 on every platform, as the file's comments are.
+    const std::u8string bareName = NativePath(options.Exe).filename().u8string();
+    const std::string exeName(bareName.begin(), bareName.end());
     const MergeOutcome merged = work.Merge(exe.Blocks(), header.Layout, exeName);
     if (merged.Entries == 0) {
         err << "glyphary-cli: " << options.Work

@@ -189,8 +189,10 @@ public:
             return;
         }
         for (int attempt = 0; attempt < 100 && Where.empty(); ++attempt) {
-            const std::string name =
-                (folder / ("glyphary-merge-" + std::to_string(random()) + ".po")).string();
+            // UTF-8, as the library's opens take names on Windows.
+            const std::u8string utf8 =
+                (folder / ("glyphary-merge-" + std::to_string(random()) + ".po")).u8string();
+            const std::string name(utf8.begin(), utf8.end());
             if (std::FILE* file = OpenFile(name, "wbx"); file != nullptr) {
                 std::fclose(file);
                 Where = name;
