@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -78,6 +79,50 @@ bool OpenOriginal(Executable& original, const std::optional<std::string>& given,
     std::ostringstream quiet;
     known = OpenExecutable(original, backup, exe.Edition(), quiet);
     return true;
+}
+
+std::string PoOutputRefusal(const std::string& command, const std::string& output,
+                            const std::vector<std::string>& read, bool force,
+                            const std::string& eraseAdvice) {
+    if (output == "-") {
+        return {};
+    }
+    for (const std::string& file : read) {
+        if (NameTheSameFile(output, file)) {
+            return "-o " + output + " names the executable being read; give another file";
+        }
+    }
+    FileStatus status;
+    if (StatusOfPath(output, status) != 0) {
+        return {};  // nothing there yet, or nothing that can be looked at: the write says why
+    }
+    if (status.Folder) {
+        return output + " is a folder; give another -o";
+    }
+    if (!status.Regular || status.Length == 0 || force) {
+        return {};
+    }
+    const std::string overwrite =
+        "; " + command + " would overwrite it (give another -o, or --force to overwrite it)";
+    std::string text;
+    const int error = ReadWholeFile(output, MaxPoFileBytes, text);
+    if (error != 0 && error != EFBIG) {
+        return output + ": cannot read: " + SystemReason(error) + overwrite;
+    }
+    // A file above the size that a PO file of the records can reach is no such file.
+    const PoReadResult existing = error == EFBIG ? PoReadResult() : ParsePoText(text, output);
+    if (!existing.Ok) {
+        return output + " is not a PO file or template without translations" + overwrite;
+    }
+    const auto translated = existing.Catalog.ObsoleteTranslations +
+                            static_cast<std::size_t>(std::count_if(
+                                existing.Catalog.Entries.begin(), existing.Catalog.Entries.end(),
+                                [](const PoEntry& entry) { return !entry.Msgstr.empty(); }));
+    if (translated == 0) {
+        return {};
+    }
+    return output + " holds " + Count(translated, "translation") + ", which this " + command +
+           " would erase; " + eraseAdvice;
 }
 
 std::string Count(std::size_t n, const std::string& word, const std::string& words) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "block_table.h"
 #include "checks.h"
@@ -33,6 +34,13 @@ bool SwappedArguments(const std::string& command, const std::string& exe, const 
 // cannot be read; `known` tells whether there is an original.
 bool OpenOriginal(Executable& original, const std::optional<std::string>& given, const Executable& exe,
                   std::ostream& err, bool& known);
+
+// Why `command` must not write its PO output to `output`, or "": never over a file it reads (`read`,
+// under any name that leads to it), nor over a folder; without `force`, only over an empty file, a
+// device or a pipe, or a PO file or template without translations. A file with translations is
+// refused with `eraseAdvice`.
+std::string PoOutputRefusal(const std::string& command, const std::string& output,
+                            const std::vector<std::string>& read, bool force, const std::string& eraseAdvice);
 
 // "1 record", "2 records"; "1 fuzzy entry", "2 fuzzy entries".
 std::string Count(std::size_t n, const std::string& word, const std::string& words);

@@ -86,8 +86,22 @@ void AddExportCommand(CLI::App& app, CommandRun& run);
 void AddImportCommand(CLI::App& app, CommandRun& run);
 void AddCheckCommand(CLI::App& app, CommandRun& run);
 void AddTableCommand(CLI::App& app, CommandRun& run);
+void AddMergeCommand(CLI::App& app, CommandRun& run);
 
 // The version the PO header and --version name.
 const char* ToolVersion();
+
+struct MergeOptions {
+    std::string Exe;  // the translated executable
+    std::optional<GameEdition> Edition;
+    std::string Work;                    // the working PO file
+    std::string Output = "-";            // ignored with Update
+    bool Update = false;                 // write the result over Work
+    std::optional<LayoutChoice> Layout;  // without it, Work's X-Glyphary-Layout, else new
+    bool Force = false;  // overwrite an Output that is not a PO file or template without translations
+};
+
+// The merged working file goes to `out` when Output is "-"; messages to `err`.
+int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace glyphary

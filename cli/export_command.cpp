@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -48,50 +49,6 @@ std::string FileDate(const std::string& path) {
     return buffer.data();
 }
 
-// Why the export must not write `options.Output`, or "": never over the executable it reads, nor over
-// a folder; without --force, only over an empty file, a device or a pipe, or a PO file or template
-// without translations, which an export only brings up to date.
-std::string OutputRefusal(const ExportOptions& options) {
-    const std::string& output = options.Output;
-    if (output == "-") {
-        return {};
-    }
-    if (NameTheSameFile(output, options.Exe) ||
-        (options.Translation.has_value() && NameTheSameFile(output, *options.Translation))) {
-        return "-o " + output + " names the executable being read; give another file";
-    }
-    FileStatus status;
-    if (StatusOfPath(output, status) != 0) {
-        return {};  // nothing there yet, or nothing that can be looked at: the write says why
-    }
-    if (status.Folder) {
-        return output + " is a folder; give another -o";
-    }
-    if (!status.Regular || status.Length == 0 || options.Force) {
-        return {};
-    }
-    const std::string overwrite = "; export would overwrite it (give another -o, or --force to overwrite it)";
-    std::string text;
-    const int error = ReadWholeFile(output, MaxPoFileBytes, text);
-    if (error != 0 && error != EFBIG) {
-        return output + ": cannot read: " + SystemReason(error) + overwrite;
-    }
-    // A file above the size that a PO file of the records can reach is no such file.
-    const PoReadResult read = error == EFBIG ? PoReadResult() : ParsePoText(text, output);
-    if (!read.Ok) {
-        return output + " is not a PO file or template without translations" + overwrite;
-    }
-    const auto translated =
-        static_cast<std::size_t>(std::count_if(read.Catalog.Entries.begin(), read.Catalog.Entries.end(),
-                                               [](const PoEntry& entry) { return !entry.Msgstr.empty(); }));
-    if (translated == 0) {
-        return {};
-    }
-    return output + " holds " + Count(translated, "translation") +
-           ", which this export would erase; export into another file and msgmerge the translation into "
-           "it, or give --force to overwrite";
-}
-
 }  // namespace
 
 const char* ToolVersion() {
@@ -123,7 +80,17 @@ int RunExport(const ExportOptions& options, std::ostream& err) {
                         err)) {
         return ExitError;
     }
-    if (const std::string refusal = OutputRefusal(options); !refusal.empty()) {
+    std::vector<std::string> read = {options.Exe};
+    for (const std::optional<std::string>& other : {options.Translation, options.Original}) {
+        if (other.has_value()) {
+            read.push_back(*other);
+        }
+    }
+    if (const std::string refusal =
+            PoOutputRefusal("export", options.Output, read, options.Force,
+                            "export into another file and msgmerge the translation into it, or give --force "
+                            "to overwrite");
+        !refusal.empty()) {
         err << "glyphary-cli: " << refusal << '\n';
         return ExitError;
     }

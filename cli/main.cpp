@@ -175,6 +175,7 @@ int main(int argc, char** argv) try {
     glyphary::AddExportCommand(app, run);
     glyphary::AddImportCommand(app, run);
     glyphary::AddCheckCommand(app, run);
+    glyphary::AddMergeCommand(app, run);
     glyphary::AddTableCommand(app, run);
 
     const std::vector<std::string> commands = CommandNames(app);

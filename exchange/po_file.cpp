@@ -4,89 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <memory>
 #include <sstream>
 #include <type_traits>
 
-#include <gettext-po.h>
-
 #include "file_system.h"
+#include "po_library.h"
 
 namespace glyphary {
 
 namespace {
-
-// The library reports through plain C callbacks without a context pointer, and a fatal error must not
-// return to it: the messages go to this collector and a fatal one jumps back out of the library call.
-// The library reads a copy of the file under another name; its messages name the file as the user
-// gave it.
-struct Collector {
-    std::vector<std::string> Messages;
-    std::jmp_buf Fatal{};
-    std::string ReadName;
-    std::string ShownName;
-};
-Collector* ActiveCollector = nullptr;
-
-std::string Located(const char* filename, std::size_t line, const char* text) {
-    std::string message;
-    if (filename != nullptr) {
-        const bool copy = ActiveCollector != nullptr && !ActiveCollector->ReadName.empty() &&
-                          ActiveCollector->ReadName == filename;
-        message += copy ? ActiveCollector->ShownName : filename;
-        if (line != static_cast<std::size_t>(-1)) {
-            message += ":" + std::to_string(line);
-        }
-        message += ": ";
-    }
-    message += "error: ";
-    message += text != nullptr ? text : "";
-    while (!message.empty() && message.back() == '\n') {
-        message.pop_back();
-    }
-    return message;
-}
-
-void OnError(int severity, po_message_t /*message*/, const char* filename, std::size_t line,
-             std::size_t /*column*/, int /*multiline*/, const char* text) {
-    if (severity == PO_SEVERITY_WARNING) {
-        return;
-    }
-    ActiveCollector->Messages.push_back(Located(filename, line, text));
-    if (severity == PO_SEVERITY_FATAL_ERROR) {
-        std::longjmp(ActiveCollector->Fatal, 1);  // NOLINT(cert-err52-cpp): the library demands it
-    }
-}
-
-void OnError2(int severity, po_message_t /*message1*/, const char* filename1, std::size_t line1,
-              std::size_t /*column1*/, int /*multiline1*/, const char* text1, po_message_t /*message2*/,
-              const char* filename2, std::size_t line2, std::size_t /*column2*/, int /*multiline2*/,
-              const char* text2) {
-    if (severity == PO_SEVERITY_WARNING) {
-        return;
-    }
-    std::string message = Located(filename1, line1, text1);
-    if (filename2 != nullptr) {
-        message += " (" + Located(filename2, line2, text2) + ")";
-    }
-    ActiveCollector->Messages.push_back(message);
-    if (severity == PO_SEVERITY_FATAL_ERROR) {
-        std::longjmp(ActiveCollector->Fatal, 1);  // NOLINT(cert-err52-cpp): the library demands it
-    }
-}
-
-const po_xerror_handler Handler = {OnError, OnError2};
-
-struct FileDeleter {
-    void operator()(po_file_t file) const { po_file_free(file); }
-};
-using PoFilePtr = std::unique_ptr<std::remove_pointer_t<po_file_t>, FileDeleter>;
-
-struct IteratorDeleter {
-    void operator()(po_message_iterator_t iterator) const { po_message_iterator_free(iterator); }
-};
-using PoIteratorPtr = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>, IteratorDeleter>;
 
 bool StartsWithKeyword(const std::string& line, std::string_view keyword) {
     return line.compare(0, keyword.size(), keyword) == 0 && line.size() > keyword.size() &&
@@ -252,23 +179,6 @@ std::string EncodingProblem(const std::string& text) {
     return {};
 }
 
-// The bytes of a PO file where the library, which reads only by name, finds them.
-class LibraryCopy {
-public:
-    explicit LibraryCopy(const std::string& text) {
-        if (const int error = File.Put(text); error != 0) {
-            Failure = SystemReason(error);
-        }
-    }
-
-    const std::string& Path() const { return File.Name(); }
-    const std::string& Error() const { return Failure; }
-
-private:
-    ScratchFile File;
-    std::string Failure;
-};
-
 }  // namespace
 
 PoReadResult ReadPoFile(const std::string& path) {
@@ -321,75 +231,56 @@ PoReadResult ParsePoText(const std::string& text, const std::string& name) {
                                 "project's file, and it is not read any further");
         return result;
     }
-    const LibraryCopy copy(text);
-    if (!copy.Error().empty()) {
-        result.Errors.push_back(name + ": cannot hand the file to gettext's library: " + copy.Error());
-        result.Unreadable = true;
+    const LibraryRead read = ReadWithLibrary(text, name);
+    if (!read.File) {
+        result.Errors = read.Errors;
+        result.Unreadable = read.HandOverFailed;
+        result.ParseError = !read.HandOverFailed;
         return result;
     }
-    Collector collector;
-    collector.ReadName = copy.Path();
-    collector.ShownName = name;
-    ActiveCollector = &collector;
-    po_file_t raw = nullptr;
-    if (setjmp(collector.Fatal) == 0) {  // NOLINT(cert-err52-cpp): see Collector
-        raw = po_file_read(copy.Path().c_str(), &Handler);
-    } else {
-        raw = nullptr;  // what the library had read is lost with its call
-    }
-    ActiveCollector = nullptr;
-    const PoFilePtr file(raw);
-    result.Errors = std::move(collector.Messages);
-    if (!file || !result.Errors.empty()) {
-        if (result.Errors.empty()) {
-            result.Errors.push_back(name + ": error: cannot be read as a PO file");
-        }
-        result.ParseError = true;
-        return result;
-    }
+    po_file_t file = read.File.get();
 
     std::size_t index = 0;
-    const char* const* domains = po_file_domains(file.get());
-    for (; domains != nullptr && *domains != nullptr; ++domains) {
-        const PoIteratorPtr iterator(po_message_iterator(file.get(), *domains));
-        while (po_message_t message = po_next_message(iterator.get())) {
-            if (po_message_is_obsolete(message) != 0) {
-                continue;
-            }
-            const std::size_t line = index < lines.size() ? lines[index] : 0;
-            ++index;
-            const char* context = po_message_msgctxt(message);
-            if (context == nullptr && po_message_msgid(message)[0] == '\0') {
-                result.Catalog.Header = po_message_msgstr(message);
-                continue;
-            }
-            PoEntry entry;
-            entry.Line = line;
-            if (context != nullptr) {
-                entry.Context = context;
-            }
-            entry.Msgid = po_message_msgid(message);
-            entry.Plural = po_message_msgid_plural(message) != nullptr;
-            entry.Msgstr = entry.Plural ? "" : po_message_msgstr(message);
-            entry.Fuzzy = po_message_is_fuzzy(message) != 0;
-            entry.CFormat = po_message_is_format(message, "c-format") != 0;
-            if (const po_filepos_t place = po_message_filepos(message, 0); place != nullptr) {
-                entry.Reference = po_filepos_file(place);
-                if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
-                    entry.Reference += ":" + std::to_string(at);
-                }
-            }
-            result.Catalog.Entries.push_back(std::move(entry));
+    ForEachMessage(file, [&](po_message_t message) {
+        if (po_message_is_obsolete(message) != 0) {
+            const char* translation = po_message_msgid_plural(message) != nullptr
+                                          ? po_message_msgstr_plural(message, 0)
+                                          : po_message_msgstr(message);
+            result.Catalog.ObsoleteTranslations += translation != nullptr && translation[0] != '\0' ? 1 : 0;
+            return;
         }
-    }
+        const std::size_t line = index < lines.size() ? lines[index] : 0;
+        ++index;
+        if (IsHeader(message)) {
+            result.Catalog.Header = po_message_msgstr(message);
+            return;
+        }
+        PoEntry entry;
+        entry.Line = line;
+        if (const char* context = po_message_msgctxt(message); context != nullptr) {
+            entry.Context = context;
+        }
+        entry.Msgid = po_message_msgid(message);
+        entry.Plural = po_message_msgid_plural(message) != nullptr;
+        entry.Msgstr = entry.Plural ? "" : po_message_msgstr(message);
+        entry.Fuzzy = po_message_is_fuzzy(message) != 0;
+        entry.CFormat = po_message_is_format(message, "c-format") != 0;
+        if (const po_filepos_t place = po_message_filepos(message, 0); place != nullptr) {
+            entry.Reference = po_filepos_file(place);
+            if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
+                entry.Reference += ":" + std::to_string(at);
+            }
+        }
+        result.Catalog.Entries.push_back(std::move(entry));
+    });
     result.Ok = true;
     return result;
 }
 
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path) {
-    const PoFilePtr file(po_file_create());
+    const LibraryFile file(po_file_create());
     {
-        const PoIteratorPtr iterator(po_message_iterator(file.get(), nullptr));
+        const MessageIterator iterator(po_message_iterator(file.get(), nullptr));
         po_message_t header = po_message_create();
         po_message_set_msgid(header, "");
         po_message_set_msgstr(header, catalog.Header.c_str());
@@ -416,29 +307,14 @@ std::string WritePoFile(const PoCatalog& catalog, const std::string& path) {
     }
     // The library writes by name only: into a scratch file, whose bytes then go to the output as a
     // whole, so that a failure leaves no file cut short.
-    const ScratchFile scratch;
-    if (scratch.Error() != 0) {
-        return path + ": cannot write: " + SystemReason(scratch.Error());
+    const LibraryWrite written = WriteWithLibrary(file.get(), path == "-" ? "standard output" : path);
+    if (!written.Error.empty()) {
+        return written.Error;
     }
-    Collector collector;
-    collector.ReadName = scratch.Name();
-    collector.ShownName = path == "-" ? "standard output" : path;
-    ActiveCollector = &collector;
-    if (setjmp(collector.Fatal) == 0) {  // NOLINT(cert-err52-cpp): see Collector
-        po_file_write(file.get(), scratch.Name().c_str(), &Handler);
-    }
-    ActiveCollector = nullptr;
-    std::string error;
-    for (const std::string& message : collector.Messages) {
-        error += (error.empty() ? "" : "\n") + message;
-    }
-    if (!error.empty()) {
-        return error;
-    }
-    std::string bytes;
-    if (const int failure = scratch.Take(bytes); failure != 0) {
-        return path + ": cannot write: " + SystemReason(failure);
-    }
+    return WritePoBytes(written.Text, path);
+}
+
+std::string WritePoBytes(const std::string& bytes, const std::string& path) {
     if (path == "-") {
         const int failure = WriteStandardOutput(bytes);
         return failure == 0 ? std::string() : "standard output: " + SystemReason(failure);

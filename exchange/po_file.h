@@ -23,8 +23,9 @@ struct PoEntry {
 };
 
 struct PoCatalog {
-    std::string Header;            // the header entry's msgstr: "Field: value\n" lines
-    std::vector<PoEntry> Entries;  // in file order, without the header and obsolete entries
+    std::string Header;                    // the header entry's msgstr: "Field: value\n" lines
+    std::vector<PoEntry> Entries;          // in file order, without the header and obsolete entries
+    std::size_t ObsoleteTranslations = 0;  // obsolete entries with a msgstr: a translator's work too
 };
 
 struct PoReadResult {
@@ -56,6 +57,10 @@ PoReadResult ParsePoText(const std::string& text, const std::string& name);
 // Writes `catalog` to `path` ("-" for standard output): the error text, or "" on success. A file is
 // replaced whole (ReplaceFileWith): a failure leaves what had the name as it was.
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path);
+
+// Writes the bytes of a PO file to `path` as WritePoFile does: "-" is standard output, any other path
+// is replaced as a whole, never left cut short. The error text, or "".
+std::string WritePoBytes(const std::string& bytes, const std::string& path);
 
 // The value of header field `field`, or "" when absent.
 std::string HeaderField(const std::string& header, const std::string& field);

@@ -288,8 +288,8 @@ const std::vector<UsageCase> UsageCases = {
     UsageCase{"UnknownCommand",
               {"exprot", "A.EXE"},
               2,
-              "glyphary-cli: unknown command 'exprot'; the commands are list, export, import, check and "
-              "table (glyphary-cli --help)\n"},
+              "glyphary-cli: unknown command 'exprot'; the commands are list, export, import, check, merge "
+              "and table (glyphary-cli --help)\n"},
     UsageCase{"MissingPo", {"import", "A.EXE"}, 2, "PO is required"},
     UsageCase{"BadLayout", {"check", "A.EXE", "empty.po", "--layout", "latin"}, 2, "--layout: latin"},
     UsageCase{"BadEdition", {"list", "A.EXE", "--edition", "cd"}, 2, "--edition: cd"},
