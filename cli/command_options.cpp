@@ -54,4 +54,17 @@ std::optional<std::string> GivenOriginal(const CLI::Option* option, const std::s
     return original;
 }
 
+void AddTranslationArguments(CLI::App& command, TranslationArguments& given, const char* exeWhat) {
+    command.add_option("EXE", given.Exe, exeWhat)->required();
+    command.add_option("PO", given.Po, "The PO file with the translations; - for standard input")->required();
+    given.LayoutOption = AddLayout(command, given.Layout,
+                                   "Turn Russian letters into game codes by this layout (default: the PO "
+                                   "file's X-Glyphary-Layout, else new)");
+    AddEdition(command, given.Edition);
+    given.OriginalOption =
+        AddOriginal(command, given.Original,
+                    "The executable as it was before any translation, whose texts a msgid may be; by default "
+                    "EXE.bak when it exists and holds every block");
+}
+
 }  // namespace glyphary

@@ -33,4 +33,19 @@ CLI::Option* AddOriginal(CLI::App& command, std::string& original, const char* w
 // The file that `option` was given, or nullopt when it was left out.
 std::optional<std::string> GivenOriginal(const CLI::Option* option, const std::string& original);
 
+// What import and check take alike: EXE and PO, --layout, --edition and --original, as CLI11 fills
+// them, and the options to read them back by.
+struct TranslationArguments {
+    std::string Exe;
+    std::string Po;
+    std::string Edition;
+    std::string Layout;
+    std::string Original;
+    const CLI::Option* LayoutOption = nullptr;
+    const CLI::Option* OriginalOption = nullptr;
+};
+
+// Declares them on `command`; `exeWhat` is EXE's help text. The command's own flags follow them.
+void AddTranslationArguments(CLI::App& command, TranslationArguments& given, const char* exeWhat);
+
 }  // namespace glyphary

@@ -81,6 +81,30 @@ bool OpenOriginal(Executable& original, const std::optional<std::string>& given,
     return true;
 }
 
+bool OpenAndPlan(const std::string& command, const std::string& exe, const std::string& po,
+                 std::optional<GameEdition> edition, const std::optional<std::string>& original,
+                 std::optional<LayoutChoice> layout, bool forWriting, const std::string& nothing,
+                 PlannedTranslation& planned, std::ostream& err, int& status) {
+    status = ExitError;
+    if (SwappedArguments(command, exe, po, err) ||
+        !OpenExecutable(planned.Exe, exe, edition, err, forWriting) ||
+        !OpenOriginal(planned.Original, original, planned.Exe, err, planned.KnownOriginal)) {
+        return false;
+    }
+    status = ExitOk;
+    std::string failure;
+    std::optional<ImportPlan> plan = ReadAndPlan(
+        po, planned.Exe, planned.KnownOriginal ? &planned.Original : nullptr, layout, err, status, failure);
+    if (!plan.has_value()) {
+        if (status == ExitChecksFailed) {
+            err << "glyphary-cli: " << failure << "; " << nothing << '\n';
+        }
+        return false;
+    }
+    planned.Plan = std::move(*plan);
+    return true;
+}
+
 std::string PoOutputRefusal(const std::string& command, const std::string& output,
                             const std::vector<std::string>& read, bool force,
                             const std::string& eraseAdvice) {

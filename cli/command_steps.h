@@ -35,6 +35,32 @@ bool SwappedArguments(const std::string& command, const std::string& exe, const 
 bool OpenOriginal(Executable& original, const std::optional<std::string>& given, const Executable& exe,
                   std::ostream& err, bool& known);
 
+// What the advice of the findings names: the executable the plan was made against, and its original
+// when one was known.
+struct AdviceNames {
+    std::string Executable;
+    GameEdition Edition = GameEdition::EditionA;
+    std::string Original;  // "" when none was known
+};
+
+// A translation read and planned against its executable, with its original where one is known.
+struct PlannedTranslation {
+    Executable Exe;
+    Executable Original;
+    bool KnownOriginal = false;
+    ImportPlan Plan;
+    AdviceNames Names() const { return {Exe.Path(), Exe.Edition(), KnownOriginal ? Original.Path() : ""}; }
+};
+
+// What import and check do before their own work: the arguments' order looked at, the executable
+// opened (for writing, for import), its original, the PO file read and planned. False when there is
+// no plan, with the exit status in `status` and, for a file that fails the checks, a summary that ends
+// in `nothing` ("nothing written to A.EXE").
+bool OpenAndPlan(const std::string& command, const std::string& exe, const std::string& po,
+                 std::optional<GameEdition> edition, const std::optional<std::string>& original,
+                 std::optional<LayoutChoice> layout, bool forWriting, const std::string& nothing,
+                 PlannedTranslation& planned, std::ostream& err, int& status);
+
 // Why `command` must not write its PO output to `output`, or "": never over a file it reads (`read`,
 // under any name that leads to it), nor over a folder; without `force`, only over an empty file, a
 // device or a pipe, or a PO file or template without translations. A file with translations is
@@ -56,14 +82,6 @@ std::string ShownName(const std::string& poPath);
 std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe,
                                       const Executable* original, std::optional<LayoutChoice> layout,
                                       std::ostream& err, int& status, std::string& failure);
-
-// What the advice of the findings names: the executable the plan was made against, and its original
-// when one was known.
-struct AdviceNames {
-    std::string Executable;
-    GameEdition Edition = GameEdition::EditionA;
-    std::string Original;  // "" when none was known
-};
 
 // The findings, at most ShownFindings of them, then how many more there were; with `strict`, every
 // warning is said as an error.
