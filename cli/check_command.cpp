@@ -46,13 +46,7 @@ void AddCheckCommand(CLI::App& app, CommandRun& run) {
     AddTranslationArguments(*command, given->Arguments, "The game executable");
     command->add_flag("--strict", given->Options.Strict, "Warnings fail as errors do");
     command->callback([given, &run] {
-        CheckOptions& options = given->Options;
-        const TranslationArguments& arguments = given->Arguments;
-        options.Exe = arguments.Exe;
-        options.Po = arguments.Po;
-        options.Edition = EditionOf(arguments.Edition);
-        options.Layout = GivenLayout(arguments.LayoutOption, arguments.Layout);
-        options.Original = GivenOriginal(arguments.OriginalOption, arguments.Original);
+        TakeTranslationArguments(given->Arguments, given->Options);
         run = [given] { return RunCheck(given->Options, std::cerr); };
     });
 }

@@ -48,4 +48,14 @@ struct TranslationArguments {
 // Declares them on `command`; `exeWhat` is EXE's help text. The command's own flags follow them.
 void AddTranslationArguments(CLI::App& command, TranslationArguments& given, const char* exeWhat);
 
+// Puts what the command line gave into import's or check's options.
+template <typename Options>
+void TakeTranslationArguments(const TranslationArguments& given, Options& options) {
+    options.Exe = given.Exe;
+    options.Po = given.Po;
+    options.Edition = EditionOf(given.Edition);
+    options.Layout = GivenLayout(given.LayoutOption, given.Layout);
+    options.Original = GivenOriginal(given.OriginalOption, given.Original);
+}
+
 }  // namespace glyphary

@@ -77,13 +77,7 @@ void AddImportCommand(CLI::App& app, CommandRun& run) {
                       "Write without first keeping the file as it was in EXE.bak; without this "
                       "flag a backup that cannot be made stops the import");
     command->callback([given, &run] {
-        ImportOptions& options = given->Options;
-        const TranslationArguments& arguments = given->Arguments;
-        options.Exe = arguments.Exe;
-        options.Po = arguments.Po;
-        options.Edition = EditionOf(arguments.Edition);
-        options.Layout = GivenLayout(arguments.LayoutOption, arguments.Layout);
-        options.Original = GivenOriginal(arguments.OriginalOption, arguments.Original);
+        TakeTranslationArguments(given->Arguments, given->Options);
         run = [given] { return RunImport(given->Options, std::cerr); };
     });
 }
