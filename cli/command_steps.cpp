@@ -172,7 +172,7 @@ std::string ForeignAdvice(const std::string& poPath, const AdviceNames& names) {
 // to carry the translation over, and a header that contradicts the options (or what the file's name
 // selects) ends in the options that resolve it.
 std::string CommandLineText(const std::string& poPath, const Finding& finding, const AdviceNames& names) {
-    const std::string text = FindingText(finding);
+    std::string text = FindingText(finding);
     switch (finding.Kind) {
         case FindingKind::ReferenceOfOtherRecord:
             return text + "; carry the translation over: " + FreshExport(poPath, names);

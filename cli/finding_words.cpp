@@ -88,6 +88,11 @@ const char* EditionFileName(GameEdition edition) {
     return edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE";
 }
 
+// The executable as the finding names it, or in words when it has no name.
+std::string ExecutableOf(const Finding& finding) {
+    return finding.Executable.empty() ? "the executable" : finding.Executable;
+}
+
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
@@ -150,8 +155,8 @@ std::string FindingText(const Finding& finding) {
                                "'s offsets";
             return text +
                    (finding.Kind == FindingKind::OtherEditionOtherTexts
-                        ? ", and " + finding.Executable + " is read as " + EditionFileName(conflict.ReadAs)
-                        : ", and its texts are those of " + finding.Executable + "'s records");
+                        ? ", and " + ExecutableOf(finding) + " is read as " + EditionFileName(conflict.ReadAs)
+                        : ", and its texts are those of " + ExecutableOf(finding) + "'s records");
         }
         case FindingKind::NoMsgctxt:
             return R"(the entry has no msgctxt; each entry names its record as "record N")";
@@ -166,12 +171,12 @@ std::string FindingText(const Finding& finding) {
         case FindingKind::PluralForms:
             return "the entry has plural forms; a record holds one text";
         case FindingKind::MsgidNotRecordText:
-            return "the msgid is not the record's text in " + finding.Executable +
+            return "the msgid is not the record's text in " + ExecutableOf(finding) +
                    (finding.Original.has_value() ? " nor in its original " + *finding.Original : "");
         case FindingKind::StaleFile:
             return "the msgids of " + std::to_string(finding.Stale) + " of " +
                    std::to_string(finding.Translations) +
-                   " translated entries are not the records' texts in " + finding.Executable +
+                   " translated entries are not the records' texts in " + ExecutableOf(finding) +
                    (finding.Original.has_value() ? " nor in " + *finding.Original : "") + " (records " +
                    RecordRanges(finding.Records) + ")";
         case FindingKind::NotUtf8:

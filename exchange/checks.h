@@ -128,7 +128,7 @@ struct PlanContext {
     // note as long as the entries' texts are the records' texts here; the references are read at the
     // offsets of the edition that the header names.
     std::optional<GameEdition> Edition;
-    std::string Executable = "the executable";  // as messages name it
+    std::string Executable;  // as messages name it; "" when it has no name
     // The blocks of the executable as it was before any translation, when known: a msgid that is the
     // record's text there is the record's text too, so that a translation mended after its import goes in
     // again. Empty when no original is known.
