@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "file_system.h"
+#include "finding_words.h"
 #include "po_file.h"
 
 namespace glyphary {
@@ -215,32 +216,33 @@ std::string ForeignAdvice(const std::string& poPath, const AdviceNames& names) {
 // to carry the translation over, and a header that contradicts the options (or what the file's name
 // selects) ends in the options that resolve it.
 std::string CommandLineText(const std::string& poPath, const Finding& finding, const AdviceNames& names) {
-    switch (finding.Foreign) {
-        case ForeignEntry::Reference:
-            return finding.Text + "; carry the translation over: " + FreshExport(poPath, names);
-        case ForeignEntry::Msgid:
-        case ForeignEntry::StaleFile:
-            return finding.Text + "; " + ForeignAdvice(poPath, names);
-        case ForeignEntry::None:
-            break;
-    }
-    if (!finding.Conflict.has_value()) {
-        return finding.Text;
-    }
-    const HeaderConflict& conflict = *finding.Conflict;
-    if (conflict.On == HeaderConflict::Field::Edition) {
-        // The name says which edition the file is read as; only another name may be another edition.
-        if (finding.Level == Severity::Note || NameSaysEdition(names.Executable)) {
-            return finding.Text;
+    std::string text = FindingText(finding);
+    switch (finding.Kind) {
+        case FindingKind::ReferenceOfOtherRecord:
+            return text + "; carry the translation over: " + FreshExport(poPath, names);
+        case FindingKind::MsgidNotRecordText:
+        case FindingKind::StaleFile:
+            return text + "; " + ForeignAdvice(poPath, names);
+        case FindingKind::OtherEditionSameTexts:
+        case FindingKind::OtherEditionOtherTexts: {
+            // The name says which edition the file is read as; only another name may be another edition.
+            if (finding.Level == Severity::Note || NameSaysEdition(names.Executable)) {
+                return text;
+            }
+            const bool acd = finding.Conflict.ReadAs == GameEdition::EditionAcd;
+            return text + "; if " + names.Executable + " is " + (acd ? "A.EXE" : "ACD.EXE") +
+                   ", give --edition " + (acd ? "a" : "acd");
         }
-        const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
-        return finding.Text + "; if " + names.Executable + " is " + (acd ? "A.EXE" : "ACD.EXE") +
-               ", give --edition " + (acd ? "a" : "acd");
+        case FindingKind::LayoutConflict: {
+            const HeaderConflict& conflict = finding.Conflict;
+            return std::string("the translations were written in the ") + LayoutName(conflict.Written) +
+                   " layout (X-Glyphary-Layout: " + conflict.Recorded + "), but --layout " +
+                   LayoutName(conflict.Asked) + " was given; leave --layout out or give --layout " +
+                   LayoutName(conflict.Written);
+        }
+        default:
+            return text;
     }
-    return std::string("the translations were written in the ") + LayoutName(conflict.Written) +
-           " layout (X-Glyphary-Layout: " + conflict.Recorded + "), but --layout " +
-           LayoutName(conflict.Asked) + " was given; leave --layout out or give --layout " +
-           LayoutName(conflict.Written);
 }
 
 }  // namespace
@@ -255,11 +257,10 @@ void PrintFindings(const std::string& poPath, const AdviceNames& names, const Im
             break;
         }
         Finding line = finding;
-        line.Text = CommandLineText(poPath, finding, names);
         if (strict && line.Level == Severity::Warning) {
             line.Level = Severity::Error;
         }
-        err << FormatFinding(ShownName(poPath), line) << '\n';
+        err << FormatFinding(ShownName(poPath), line, CommandLineText(poPath, finding, names)) << '\n';
     }
 }
 

@@ -3,8 +3,6 @@
 #include "checks.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <utility>
@@ -18,27 +16,20 @@ namespace glyphary {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (const std::string& item : items) {
-        if (!out.empty()) {
-            out += separator;
-        }
-        out += item;
-    }
-    return out.empty() ? "none" : out;
+// A piece of a translation as findings name it, from its UTF-8 text.
+FindingItem Item(std::string text) {
+    FindingItem item;
+    item.Text = std::move(text);
+    return item;
 }
 
-void AddOnce(std::vector<std::string>& items, std::string item) {
-    if (std::find(items.begin(), items.end(), item) == items.end()) {
+// Adds `item` unless the list holds it already.
+void AddOnce(std::vector<FindingItem>& items, FindingItem item) {
+    if (std::find_if(items.begin(), items.end(), [&item](const FindingItem& seen) {
+            return seen.Text == item.Text && seen.Character == item.Character;
+        }) == items.end()) {
         items.push_back(std::move(item));
     }
-}
-
-std::string CodePoint(char32_t ch) {
-    std::array<char, 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "U+%04X", static_cast<unsigned>(ch));
-    return buffer.data();
 }
 
 // Whether the record's bytes come back unchanged when its exported text is stored as a translation:
@@ -48,64 +39,6 @@ bool ExportsUnambiguously(const TextBlock& block, const std::string& exported) {
     BlockBuffer stored = NewTextBlock(block.Size);
     EncodeBlock(ExpandPoMarkers(text.Text), stored);
     return block.Size == 0 || std::equal(block.Data, block.Data + block.Size - 1, stored.Data);
-}
-
-const char* Ordinal(std::size_t n) {
-    static const std::array<const char*, 4> words = {"1st", "2nd", "3rd"};
-    return n >= 1 && n <= 3 ? words[n - 1] : nullptr;
-}
-
-std::string Place(std::size_t index) {
-    const char* word = Ordinal(index + 1);
-    return word != nullptr ? word : std::to_string(index + 1) + "th";
-}
-
-// Where two sequences first differ, as a line of a report: "%d in the original, none at this place
-// in the translation".
-std::string FirstDifference(const TextFinding& difference) {
-    return "the " + Place(difference.Place) +
-           " differs from the original's: " + difference.Original.value_or("none") + " in the original, " +
-           difference.Changed.value_or("none") + " at this place in the translation";
-}
-
-// A name for a character that a translation holds but nobody sees, or "".
-std::string InvisibleName(std::uint8_t byte) {
-    switch (byte) {
-        case 0x07:
-            return "BEL";
-        case 0x08:
-            return "backspace";
-        case 0x09:
-            return "TAB";
-        case 0x0B:
-            return "VT";
-        case 0x0C:
-            return "FF";
-        case 0x1B:
-            return "ESC";
-        case 0x7F:
-            return "DEL";
-        case 0xA0:
-            return "no-break space";
-        case 0xAD:
-            return "soft hyphen";
-        case 0x98:
-            return "U+0098";
-        default:
-            break;
-    }
-    if (byte < 0x20 && byte != 0x0D && byte != 0x0A) {
-        std::array<char, 24> buffer{};
-        std::snprintf(buffer.data(), buffer.size(), "control character %02X", byte);
-        return buffer.data();
-    }
-    return {};
-}
-
-std::string MarkerOf(std::uint8_t byte) {
-    std::array<char, 8> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "<0x%02X>", byte);
-    return buffer.data();
 }
 
 bool IsUtf8WithLetters(const PoCatalog& catalog) {
@@ -199,24 +132,21 @@ public:
         if (Stale >= 2 && Stale * 2 >= Plan.Translations) {
             std::vector<int> records;
             for (const Finding& finding : Plan.Findings) {
-                if (finding.Foreign == ForeignEntry::Msgid) {
+                if (finding.Kind == FindingKind::MsgidNotRecordText) {
                     records.push_back(finding.Record);
                 }
             }
-            std::erase_if(Plan.Findings,
-                          [](const Finding& finding) { return finding.Foreign == ForeignEntry::Msgid; });
+            std::erase_if(Plan.Findings, [](const Finding& finding) {
+                return finding.Kind == FindingKind::MsgidNotRecordText;
+            });
             std::sort(records.begin(), records.end());
-            Finding file{0,
-                         -1,
-                         Severity::Error,
-                         "the msgids of " + std::to_string(Stale) + " of " +
-                             std::to_string(Plan.Translations) +
-                             " translated entries are not the records' texts in " + Exe +
-                             (Originals.empty() ? "" : " nor in " + OriginalName) + " (records " +
-                             RecordRanges(records) + ")",
-                         std::nullopt,
-                         ForeignEntry::StaleFile,
-                         records};
+            Finding file;
+            file.Kind = FindingKind::StaleFile;
+            file.Stale = Stale;
+            file.Translations = Plan.Translations;
+            file.Executable = Exe;
+            file.Original = KnownOriginal();
+            file.Records = records;
             Plan.Findings.insert(Plan.Findings.begin(), std::move(file));
         }
     }
@@ -229,35 +159,30 @@ private:
         const int byReference = reference.empty() ? -1 : RecordOfReference(reference, ReferenceEdition);
         if (!entry.Context.has_value()) {
             if (byReference < 0) {
-                Add(entry, -1, Severity::Error,
-                    "the entry has no msgctxt; each entry names its record as \"record N\"");
+                Add(entry, -1, Severity::Error, FindingKind::NoMsgctxt);
             }
             // Tools that drop the msgctxt keep the export's reference, which names the place of the record.
             record = byReference;
         } else if ((record = RecordOfContext(*entry.Context)) < 0 ||
                    static_cast<std::size_t>(record) >= Blocks.size()) {
-            Add(entry, -1, Severity::Error,
-                "msgctxt \"" + *entry.Context + R"(" names no record ("record 0" to "record 155"))");
+            Add(entry, -1, Severity::Error, FindingKind::MsgctxtNamesNoRecord).Value = *entry.Context;
             record = -1;
         } else if (byReference >= 0 && byReference != record) {
-            Add(entry, record, Severity::Error,
-                "the reference " + reference + " is the place of record " + std::to_string(byReference) +
-                    ", not of the record its msgctxt names",
-                ForeignEntry::Reference);
+            Finding& finding = Add(entry, record, Severity::Error, FindingKind::ReferenceOfOtherRecord);
+            finding.Value = reference;
+            finding.OtherRecord = byReference;
             return;
         }
         if (record >= 0) {
             if (const auto seen = FirstLine.find(record); seen != FirstLine.end()) {
-                Add(entry, record, Severity::Error,
-                    "record " + std::to_string(record) + " is given twice (first at line " +
-                        std::to_string(seen->second) + ")");
+                Add(entry, record, Severity::Error, FindingKind::RecordGivenTwice).FirstLine = seen->second;
                 return;
             }
             FirstLine.emplace(record, entry.Line);
             Named[static_cast<std::size_t>(record)] = true;
         }
         if (entry.Plural) {
-            Add(entry, record, Severity::Error, "the entry has plural forms; a record holds one text");
+            Add(entry, record, Severity::Error, FindingKind::PluralForms);
             return;
         }
         if (record < 0) {
@@ -275,9 +200,18 @@ private:
         Translation(entry, record);
     }
 
-    void Add(const PoEntry& entry, int record, Severity level, std::string text,
-             ForeignEntry foreign = ForeignEntry::None) {
-        Plan.Findings.push_back({entry.Line, record, level, std::move(text), std::nullopt, foreign, {}});
+    // The finding, for its data to be filled in.
+    Finding& Add(const PoEntry& entry, int record, Severity level, FindingKind kind) {
+        Finding& finding = Plan.Findings.emplace_back();
+        finding.Line = entry.Line;
+        finding.Record = record;
+        finding.Level = level;
+        finding.Kind = kind;
+        return finding;
+    }
+
+    std::optional<std::string> KnownOriginal() const {
+        return Originals.empty() ? std::nullopt : std::optional<std::string>(OriginalName);
     }
 
     // The game codes a translation stands for, in code page 1251 marker text.
@@ -322,26 +256,26 @@ private:
                 return;
             }
             ++Stale;
-            Add(entry, record, Severity::Error,
-                "the msgid is not the record's text in " + Exe +
-                    (Originals.empty() ? "" : " nor in its original " + OriginalName),
-                ForeignEntry::Msgid);
+            Finding& finding = Add(entry, record, Severity::Error, FindingKind::MsgidNotRecordText);
+            finding.Executable = Exe;
+            finding.Original = KnownOriginal();
             return;
         }
         const std::size_t findingsBefore = Plan.Findings.size();
         if (!converted.Valid) {
-            Add(entry, record, Severity::Error, "the translation is not valid UTF-8");
+            Add(entry, record, Severity::Error, FindingKind::NotUtf8);
         }
-        std::vector<std::string> missing;
+        std::vector<FindingItem> missing;
         for (const Unconvertible& ch : converted.Missing) {
-            AddOnce(missing, "'" + ch.Utf8 + "' (" + CodePoint(ch.Character) + ")");
+            FindingItem item = Item(ch.Utf8);
+            item.Character = ch.Character;
+            AddOnce(missing, std::move(item));
         }
         if (!missing.empty()) {
-            Add(entry, record, Severity::Error, "no code page 1251 byte for " + Joined(missing, ", "));
+            Add(entry, record, Severity::Error, FindingKind::NoCodePageByte).Items = std::move(missing);
         }
         if (converted.Text.find_first_of("\r\n") != std::string::npos) {
-            Add(entry, record, Severity::Error,
-                "the translation holds a line break; the game's line break is written <0x0D><0x0A>");
+            Add(entry, record, Severity::Error, FindingKind::LineBreak);
         }
         InvisibleChecks(entry, record, converted.Text);
         if (Table != nullptr) {
@@ -349,18 +283,13 @@ private:
         }
         if (const std::optional<TextFinding> tooLong = LengthFinding(EncodedLength(stored), block.Size);
             tooLong.has_value()) {
-            Add(entry, record, Severity::Error,
-                "the translation takes " + std::to_string(tooLong->Length) + " bytes, " +
-                    std::to_string(tooLong->Length - tooLong->Limit) +
-                    " more than the block's maximum length of " + std::to_string(tooLong->Limit));
+            Add(entry, record, Severity::Error, FindingKind::TooLong).Detail = *tooLong;
         }
         FormatChecks(entry, record, original);
         MarkerChecks(entry, record, original);
         ZeroByteCheck(entry, record, original);
         if (!ExportsUnambiguously(*basis, original)) {
-            Add(entry, record, Severity::Warning,
-                "the record holds bytes its text cannot show exactly (0x2A shown as *, or bytes that spell a "
-                "marker); the translation stores * as 0x00 and each marker as its byte(s)");
+            Add(entry, record, Severity::Warning, FindingKind::InexactText);
         }
         const bool failed = std::any_of(
             Plan.Findings.begin() + static_cast<std::ptrdiff_t>(findingsBefore), Plan.Findings.end(),
@@ -383,9 +312,7 @@ private:
             return;
         }
         const std::size_t at = inside[kept];
-        Add(entry, record, Severity::Warning,
-            "the '*' at character " + std::to_string(at + 1) +
-                " is stored as the zero byte, where the game ends the text: what follows it is not shown");
+        Add(entry, record, Severity::Warning, FindingKind::TypedZeroByte).Character = at;
     }
 
     // The block's bytes after storing `stored`, or nullopt when they stay as they are.
@@ -422,50 +349,43 @@ private:
         if (!found.has_value()) {
             return;
         }
-        std::vector<std::string> invisible;
+        std::vector<FindingItem> invisible;
         for (const std::string& ch : found->Items) {
             const auto byte = static_cast<std::uint8_t>(ch[0]);
-            invisible.push_back(InvisibleName(byte) + " (" + MarkerOf(byte) + " as a marker)");
+            invisible.push_back(Item(Cp1251ToUtf8(ch)));
+            invisible.back().Byte = byte;
         }
-        Add(entry, record, Severity::Warning,
-            "the translation holds invisible characters, stored as they are: " + Joined(invisible, ", "));
+        Add(entry, record, Severity::Warning, FindingKind::InvisibleCharacters).Items = std::move(invisible);
     }
 
     // Russian letters the layout has no code for, and ASCII characters the layout reads as letters.
     void LetterChecks(const PoEntry& entry, int record, const std::string& text) {
-        const std::string layoutName = LayoutName(Choice);
         if (const std::optional<TextFinding> uncoded = UncodedLetters(text, *Table); uncoded.has_value()) {
-            std::vector<std::string> letters;
+            std::vector<FindingItem> letters;
             for (const std::string& letter : uncoded->Items) {
-                letters.push_back("'" + Cp1251ToUtf8(letter) + "'");
-            }
-            std::string text = "no code in the " + layoutName + " layout for " + Joined(letters, ", ");
-            // The game's letters have no ё: its texts write е in its place.
-            std::vector<std::string> instead;
-            for (const std::string& letter : uncoded->Items) {
+                letters.push_back(Item(Cp1251ToUtf8(letter)));
+                // The game's letters have no ё: its texts write е in its place.
                 if (letter == "\xB8") {
-                    instead.emplace_back("'е' for 'ё'");
+                    letters.back().Other = "е";
                 } else if (letter == "\xA8") {
-                    instead.emplace_back("'Е' for 'Ё'");
+                    letters.back().Other = "Е";
                 }
             }
-            if (!instead.empty()) {
-                text += "; write " + Joined(instead, " and ");
-            }
-            Add(entry, record, Severity::Error, text);
+            Finding& finding = Add(entry, record, Severity::Error, FindingKind::UncodedLetters);
+            finding.Items = std::move(letters);
+            finding.Layout = Choice;
         }
         const std::string asGameShowsIt = TransliterateText(text, *Table, TranslitDirection::EngToRus);
         if (const std::optional<TextFinding> asLetters = LettersFromCodes(text, asGameShowsIt);
             asLetters.has_value()) {
-            std::vector<std::string> codes;
+            std::vector<FindingItem> codes;
             for (std::size_t i = 0; i < asLetters->Items.size(); ++i) {
-                codes.push_back("'" + asLetters->Items[i] + "' as " + Cp1251ToUtf8(asLetters->Shown[i]));
+                codes.push_back(Item(asLetters->Items[i]));
+                codes.back().Other = Cp1251ToUtf8(asLetters->Shown[i]);
             }
-            Add(entry, record, Severity::Warning,
-                "ASCII characters that the " + layoutName +
-                    " layout uses as letter codes show as letters in the "
-                    "game: " +
-                    Joined(codes, ", "));
+            Finding& finding = Add(entry, record, Severity::Warning, FindingKind::LetterCodes);
+            finding.Items = std::move(codes);
+            finding.Layout = Choice;
         }
     }
 
@@ -475,23 +395,18 @@ private:
             return;
         }
         if (found->Kind == TextFindingKind::DirectivesDiffer) {
-            Add(entry, record, Severity::Error, "printf directives: " + FirstDifference(*found));
+            Add(entry, record, Severity::Error, FindingKind::DirectivesDiffer).Detail = *found;
         } else {
-            Add(entry, record, Severity::Error,
-                "the translation holds a '%' that begins no printf directive (a percent sign is written %%)");
+            Add(entry, record, Severity::Error, FindingKind::StrayPercent);
         }
     }
 
     void MarkerChecks(const PoEntry& entry, int record, const std::string& originalText) {
         for (const TextFinding& found : MarkerFindings(originalText, entry.Msgstr, MarkerLengthAt)) {
             if (found.Kind == TextFindingKind::MarkersDiffer) {
-                Add(entry, record, Severity::Warning,
-                    "parameter and line markers: " + FirstDifference(found));
+                Add(entry, record, Severity::Warning, FindingKind::MarkersDiffer).Detail = found;
             } else {
-                const std::string& text = found.Items[0];
-                Add(entry, record, Severity::Warning,
-                    "'" + text + "' looks like a marker but is none; it is stored as " +
-                        std::to_string(text.size()) + " plain characters");
+                Add(entry, record, Severity::Warning, FindingKind::FalseMarker).Value = found.Items[0];
             }
         }
     }
@@ -509,13 +424,19 @@ private:
     std::size_t Stale = 0;  // translated entries whose msgids are not the records' texts
 };
 
-// The header's own errors, each of which makes every entry's check meaningless: "" when there is none.
+// The header's own errors, each of which makes every entry's check meaningless.
 struct HeaderVerdict {
-    std::string Error;
-    std::optional<HeaderConflict> Conflict;  // what the error is, when it is a contradiction
+    std::optional<Finding> Error;
     LayoutChoice Layout = LayoutChoice::New;
     std::optional<GameEdition> Edition;  // the edition the header names, when it names one
 };
+
+Finding HeaderFinding(FindingKind kind) {
+    Finding finding;
+    finding.Line = 1;
+    finding.Kind = kind;
+    return finding;
+}
 
 HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) {
     HeaderVerdict verdict;
@@ -525,12 +446,9 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
     charset = charset.substr(0, charset.find_first_of(" ;\t"));
     // "CHARSET" is what a template leaves for the translator to fill in; its strings are read as UTF-8.
     if (const std::string lower = Lower(charset); !lower.empty() && lower != "utf-8" && lower != "charset") {
-        verdict.Error = IsUtf8WithLetters(catalog)
-                            ? "the header names charset=" + charset +
-                                  ", but the text is UTF-8: change the charset in the header's Content-Type "
-                                  "to UTF-8 (msgconv would convert the UTF-8 text a second time)"
-                            : "the file's charset is " + charset +
-                                  "; translations are read in UTF-8 (msgconv -t UTF-8 converts it)";
+        verdict.Error = HeaderFinding(IsUtf8WithLetters(catalog) ? FindingKind::CharsetOverUtf8
+                                                                 : FindingKind::OtherCharset);
+        verdict.Error->Value = charset;
         return verdict;
     }
     const std::string edition = HeaderField(catalog.Header, "X-Glyphary-Edition");
@@ -542,19 +460,16 @@ HeaderVerdict CheckHeader(const PoCatalog& catalog, const PlanContext& context) 
     const std::string layout = HeaderField(catalog.Header, "X-Glyphary-Layout");
     std::optional<LayoutChoice> recorded;
     if (!layout.empty() && !(recorded = LayoutNamed(layout)).has_value()) {
-        verdict.Error = "X-Glyphary-Layout: " + layout + " names no layout (new, old or none)";
+        verdict.Error = HeaderFinding(FindingKind::UnknownLayout);
+        verdict.Error->Value = layout;
         return verdict;
     }
     if (recorded.has_value() && context.Layout.has_value() && *recorded != *context.Layout) {
-        verdict.Error = std::string("the translations were written in the ") + LayoutName(*recorded) +
-                        " layout (X-Glyphary-Layout: " + layout + "), but the " +
-                        LayoutName(*context.Layout) + " layout was asked for";
-        HeaderConflict conflict;
-        conflict.On = HeaderConflict::Field::Layout;
+        verdict.Error = HeaderFinding(FindingKind::LayoutConflict);
+        HeaderConflict& conflict = verdict.Error->Conflict;
         conflict.Recorded = layout;
         conflict.Written = *recorded;
         conflict.Asked = *context.Layout;
-        verdict.Conflict = conflict;
         return verdict;
     }
     verdict.Layout = context.Layout.value_or(recorded.value_or(LayoutChoice::New));
@@ -608,9 +523,8 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
             : GameEdition::EditionA);
     Planner planner(blocks, header.Layout, context, header.Edition.value_or(readAs));
     planner.OriginalName = context.OriginalName;
-    if (!header.Error.empty()) {
-        planner.Plan.Findings.push_back(
-            {1, -1, Severity::Error, header.Error, header.Conflict, ForeignEntry::None, {}});
+    if (header.Error.has_value()) {
+        planner.Plan.Findings.push_back(*header.Error);
         return std::move(planner.Plan);
     }
     for (const PoEntry& entry : catalog.Entries) {
@@ -623,39 +537,22 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
         // are this executable's, which the msgid check has told.
         const bool foreign =
             std::any_of(plan.Findings.begin(), plan.Findings.end(), [](const Finding& finding) {
-                return finding.Foreign == ForeignEntry::Msgid || finding.Foreign == ForeignEntry::StaleFile;
+                return finding.Kind == FindingKind::MsgidNotRecordText ||
+                       finding.Kind == FindingKind::StaleFile;
             });
-        HeaderConflict conflict;
-        conflict.On = HeaderConflict::Field::Edition;
-        conflict.Recorded = EditionFileName(*header.Edition);
-        conflict.ReadAs = readAs;
-        std::string text = "the file was exported from " + conflict.Recorded +
-                           " (X-Glyphary-Edition); its references are read at " + conflict.Recorded +
-                           "'s offsets";
-        text += foreign
-                    ? std::string(", and ") + context.Executable + " is read as " + EditionFileName(readAs)
-                    : std::string(", and its texts are those of ") + context.Executable + "'s records";
-        plan.Findings.insert(plan.Findings.begin(),
-                             {1, -1, Severity::Note, text, conflict, ForeignEntry::None, {}});
+        Finding note =
+            HeaderFinding(foreign ? FindingKind::OtherEditionOtherTexts : FindingKind::OtherEditionSameTexts);
+        note.Level = Severity::Note;
+        note.Conflict.Recorded = EditionFileName(*header.Edition);
+        note.Conflict.ReadAs = readAs;
+        note.Executable = context.Executable;
+        plan.Findings.insert(plan.Findings.begin(), std::move(note));
     }
     if (plan.Translations == 0 && plan.Errors() == 0) {
-        std::vector<std::string> leftOut;
-        if (!plan.Fuzzy.empty()) {
-            leftOut.push_back(std::to_string(plan.Fuzzy.size()) + " fuzzy");
-        }
-        if (plan.Untranslated > 0) {
-            leftOut.push_back(std::to_string(plan.Untranslated) + " untranslated");
-        }
-        plan.Findings.push_back({0,
-                                 -1,
-                                 Severity::Error,
-                                 "the file holds no translation to import (" +
-                                     (leftOut.empty() ? std::string("no entries")
-                                                      : Joined(leftOut, " and ") + " entries left out") +
-                                     ")",
-                                 std::nullopt,
-                                 ForeignEntry::None,
-                                 {}});
+        Finding& none = plan.Findings.emplace_back();
+        none.Kind = FindingKind::NoTranslation;
+        none.Fuzzy = plan.Fuzzy.size();
+        none.Untranslated = plan.Untranslated;
     }
     std::sort(plan.Changes.begin(), plan.Changes.end(),
               [](const RecordChange& a, const RecordChange& b) { return a.Record < b.Record; });
@@ -713,22 +610,6 @@ std::string RecordRanges(const std::vector<int>& records) {
         i = j + 1;
     }
     return out;
-}
-
-std::string FormatFinding(const std::string& poPath, const Finding& finding) {
-    std::string line = poPath;
-    if (finding.Line > 0) {
-        line += ":" + std::to_string(finding.Line);
-    }
-    line += ": ";
-    if (finding.Record >= 0) {
-        line += "record " + std::to_string(finding.Record) + ": ";
-    }
-    line += finding.Level == Severity::Error     ? "error: "
-            : finding.Level == Severity::Warning ? "warning: "
-                                                 : "note: ";
-    line += finding.Text;
-    return line;
 }
 
 }  // namespace glyphary

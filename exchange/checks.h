@@ -13,44 +13,93 @@
 #include "po_file.h"
 #include "po_text.h"
 #include "text_block.h"
+#include "text_findings.h"
 
 namespace glyphary {
 
 // A note tells of something the plan took care of by itself; it fails nothing.
 enum class Severity { Error, Warning, Note };
 
-// The header contradicts what the translation was to be read by: the layout asked for
-// (X-Glyphary-Layout), or the edition the executable is read as (X-Glyphary-Edition), which is only a
-// note while the entries' texts are those of the executable's records. Each program says in its own
-// words how to resolve it.
-struct HeaderConflict {
-    enum class Field { Edition, Layout };
-    Field On = Field::Edition;
-    std::string Recorded;                        // the header's value as written: "ACD.EXE", "old"
-    GameEdition ReadAs = GameEdition::EditionA;  // Edition: what the executable is read as
-    LayoutChoice Written = LayoutChoice::New;    // Layout: what the header's value names
-    LayoutChoice Asked = LayoutChoice::New;      // Layout: what the plan was asked to read by
-};
-
-// An entry made from another export than the blocks it is checked against. A fresh export with the
-// translation merged into it mends it, which each program says in its own words.
-enum class ForeignEntry {
-    None,
-    Reference,  // the entry's reference is the place of another record than its msgctxt names
-    Msgid,      // the entry's msgid is not the record's text, nor the original's where one is known
+// What a finding is. Each program words it in its own language from the data that Finding holds for it.
+enum class FindingKind {
+    // The header, for the file as a whole.
+    CharsetOverUtf8,         // Value: the charset the header names over text that is UTF-8
+    OtherCharset,            // Value: the charset the file is in
+    UnknownLayout,           // Value: X-Glyphary-Layout as written
+    LayoutConflict,          // Conflict: X-Glyphary-Layout against the layout asked for
+    OtherEditionSameTexts,   // Conflict, Executable: X-Glyphary-Edition names the other edition, same texts
+    OtherEditionOtherTexts,  // Conflict, Executable: the same, and the entries' texts are not the records'
+    // How an entry names its record.
+    NoMsgctxt,               // neither a msgctxt nor a reference of an export
+    MsgctxtNamesNoRecord,    // Value: the msgctxt
+    ReferenceOfOtherRecord,  // Value: the reference; OtherRecord: the record at its place
+    RecordGivenTwice,        // FirstLine
+    PluralForms,
+    // The entry was made from another export than the blocks it is checked against: its msgid is not the
+    // record's text, nor the original's where one is known.
+    MsgidNotRecordText,  // Executable, Original
     // So many entries' msgids are not the records' texts that the file as a whole was made for another
-    // executable: one finding for the file, with the records.
-    StaleFile,
+    // executable: one finding for the file instead of one for each entry.
+    StaleFile,  // Stale, Translations, Executable, Original, Records
+    // The translation itself.
+    NotUtf8,
+    NoCodePageByte,       // Items: Text, Character
+    LineBreak,            // a CR or LF typed into the translation
+    InvisibleCharacters,  // Items: Text, Byte
+    UncodedLetters,       // Items: Text, Other (the letter to write in its place, or ""); Layout
+    LetterCodes,          // Items: Text, Other (the letter the game shows); Layout
+    TooLong,              // Detail: Length, Limit
+    DirectivesDiffer,     // Detail: Place, Original, Changed
+    StrayPercent,         // a '%' that begins no directive
+    MarkersDiffer,        // Detail: Place, Original, Changed
+    FalseMarker,          // Value: the text that starts like a marker but is none
+    TypedZeroByte,        // Character: where a '*' typed inside the text is, stored as the zero byte
+    InexactText,          // the record holds bytes that its exported text cannot show exactly
+    // The file as a whole.
+    NoTranslation,  // Fuzzy, Untranslated: the entries left out
 };
 
+// The last FindingKind, for loops over all of them.
+constexpr FindingKind LastFindingKind = FindingKind::NoTranslation;
+
+// What the header says against what the translation was to be read by.
+struct HeaderConflict {
+    std::string Recorded;                        // the header's value: "ACD.EXE", "old"
+    GameEdition ReadAs = GameEdition::EditionA;  // the edition notes: what the executable is read as
+    LayoutChoice Written = LayoutChoice::New;    // LayoutConflict: what the header's value names
+    LayoutChoice Asked = LayoutChoice::New;      // LayoutConflict: what the plan was asked to read by
+};
+
+// A piece of a translation that a finding names.
+struct FindingItem {
+    std::string Text;   // UTF-8, as a program shows it
+    std::string Other;  // UTF-8: the letter that goes with it, as its kind says
+    char32_t Character = 0;
+    std::uint8_t Byte = 0;  // code page 1251
+};
+
+// A finding and what it tells of; each field past Kind is filled for the kinds that FindingKind names
+// beside them and left as it is for the others.
 struct Finding {
     std::size_t Line = 0;  // the entry's line in the PO file; 0 for the file as a whole
     int Record = -1;       // -1 when the entry names no record
     Severity Level = Severity::Error;
-    std::string Text;
-    std::optional<HeaderConflict> Conflict;  // set when the finding is such a contradiction
-    ForeignEntry Foreign = ForeignEntry::None;
-    std::vector<int> Records;  // StaleFile: the records whose msgids are not their texts
+    FindingKind Kind = FindingKind::NoTranslation;
+    std::vector<FindingItem> Items;           // each once, in the order they first appear
+    LayoutChoice Layout = LayoutChoice::New;  // the layout the translation was read by
+    TextFinding Detail;
+    std::string Value;  // as the file writes it
+    int OtherRecord = -1;
+    std::size_t FirstLine = 0;            // the line of the entry that gave the record first
+    std::size_t Character = 0;            // a place in the translation in characters, from 0
+    std::string Executable;               // as messages name it
+    std::optional<std::string> Original;  // the original's name as messages name it, when one is known
+    std::size_t Stale = 0;                // translated entries whose msgids are not the records' texts
+    std::size_t Translations = 0;         // translated entries in all
+    std::vector<int> Records;             // the records whose msgids are not their texts, ascending
+    std::size_t Fuzzy = 0;
+    std::size_t Untranslated = 0;
+    HeaderConflict Conflict;
 };
 
 struct RecordChange {
@@ -79,7 +128,7 @@ struct PlanContext {
     // note as long as the entries' texts are the records' texts here; the references are read at the
     // offsets of the edition that the header names.
     std::optional<GameEdition> Edition;
-    std::string Executable = "the executable";  // as messages name it
+    std::string Executable;  // as messages name it; "" when it has no name
     // The blocks of the executable as it was before any translation, when known: a msgid that is the
     // record's text there is the record's text too, so that a translation mended after its import goes in
     // again. Empty when no original is known.
@@ -107,8 +156,5 @@ int RecordOfContext(const std::string& context);
 
 // "0-3, 7, 9-12".
 std::string RecordRanges(const std::vector<int>& records);
-
-// "FILE:LINE: record N: error: text", one line.
-std::string FormatFinding(const std::string& poPath, const Finding& finding);
 
 }  // namespace glyphary

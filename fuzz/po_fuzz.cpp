@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const Finding& finding : plan.Findings) {
         GLYPHARY_FUZZ_CHECK(finding.Record >= -1 && finding.Record < static_cast<int>(BlockRowCount));
-        GLYPHARY_FUZZ_CHECK(!finding.Text.empty());
+        GLYPHARY_FUZZ_CHECK(finding.Kind <= LastFindingKind);
     }
     return 0;
 }

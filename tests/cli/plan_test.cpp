@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "checks.h"
 #include "exchange_fixture.h"
+#include "finding_words.h"
 #include "po_file.h"
 #include "po_text.h"
 
@@ -64,6 +66,11 @@ PoEntry Entry(int record, std::string msgstr, const std::optional<std::string>& 
 
 PoEntry Fuzzy(PoEntry entry) {
     entry.Fuzzy = true;
+    return entry;
+}
+
+PoEntry Plural(PoEntry entry) {
+    entry.Plural = true;
     return entry;
 }
 
@@ -258,6 +265,25 @@ std::vector<PlanCase> Cases() {
           "as "
           "a marker)"},
          {{1, "Ghb\tdtn\xA0vbh\xAD\x7F"}}},
+        {"LettersWithoutACode",
+         Utf8,
+         {Entry(1, "ёлка ☺ Ёж ☺")},
+         Context(none),
+         {"t.po: record 1: error: no code page 1251 byte for '☺' (U+263A)",
+          "t.po: record 1: error: no code in the new layout for 'ё', 'Ё'; write 'е' for 'ё' and 'Е' for 'Ё'"},
+         {}},
+        {"NotUtf8",
+         Utf8,
+         {Entry(1, "\xFF\xFE")},
+         Context(none),
+         {"t.po: record 1: error: the translation is not valid UTF-8"},
+         {}},
+        {"PluralForms",
+         Utf8,
+         {Plural(Entry(1, "Привет"))},
+         Context(none),
+         {"t.po: record 1: error: the entry has plural forms; a record holds one text"},
+         {}},
         {"EmptyRecordLeftAlone", Utf8, {Entry(20, "*")}, Context(none), {}, {}},
         {"RecordEmptied", Utf8, {Entry(1, "*")}, Context(none), {}, {{1, ""}}},
         {"EmptyRecordTranslated", Utf8, {Entry(20, "Привет")}, Context(none), {}, {{20, "Ghbdtn"}}},
@@ -319,8 +345,7 @@ TEST(PlanSummaryTest, CountsWhatIsLeftOutAndTheLayoutItReadBy) {
     EXPECT_EQ(RecordRanges({3, 5, 6, 7, 9}), "3, 5-7, 9");
 }
 
-// A contradicting header comes with what it contradicts, which each program words its own way; any
-// other finding comes without.
+// A contradicting header comes with what it contradicts, which each program words its own way.
 TEST(HeaderConflictTest, SaysWhatTheHeaderContradicts) {
     PoCatalog catalog;
     catalog.Header = Utf8 + "X-Glyphary-Edition: ACD.EXE\n";
@@ -328,43 +353,43 @@ TEST(HeaderConflictTest, SaysWhatTheHeaderContradicts) {
     const ImportPlan edition =
         PlanImport(catalog, Blocks(Originals()), Context(std::nullopt, GameEdition::EditionA));
     ASSERT_EQ(edition.Findings.size(), 1U);
-    ASSERT_TRUE(edition.Findings[0].Conflict.has_value());
-    EXPECT_EQ(edition.Findings[0].Conflict->On, HeaderConflict::Field::Edition);
-    EXPECT_EQ(edition.Findings[0].Conflict->Recorded, "ACD.EXE");
-    EXPECT_EQ(edition.Findings[0].Conflict->ReadAs, GameEdition::EditionA);
+    EXPECT_EQ(edition.Findings[0].Kind, FindingKind::OtherEditionSameTexts);
+    EXPECT_EQ(edition.Findings[0].Conflict.Recorded, "ACD.EXE");
+    EXPECT_EQ(edition.Findings[0].Conflict.ReadAs, GameEdition::EditionA);
+    EXPECT_EQ(edition.Findings[0].Executable, "A.EXE");
 
     catalog.Header = Utf8 + "X-Glyphary-Layout: old\n";
     const ImportPlan layout = PlanImport(catalog, Blocks(Originals()), Context(LayoutChoice::None));
     ASSERT_EQ(layout.Findings.size(), 1U);
-    ASSERT_TRUE(layout.Findings[0].Conflict.has_value());
-    EXPECT_EQ(layout.Findings[0].Conflict->On, HeaderConflict::Field::Layout);
-    EXPECT_EQ(layout.Findings[0].Conflict->Written, LayoutChoice::Old);
-    EXPECT_EQ(layout.Findings[0].Conflict->Asked, LayoutChoice::None);
+    EXPECT_EQ(layout.Findings[0].Kind, FindingKind::LayoutConflict);
+    EXPECT_EQ(layout.Findings[0].Conflict.Recorded, "old");
+    EXPECT_EQ(layout.Findings[0].Conflict.Written, LayoutChoice::Old);
+    EXPECT_EQ(layout.Findings[0].Conflict.Asked, LayoutChoice::None);
 
     catalog.Header = Utf8 + "X-Glyphary-Layout: latin\n";
     const ImportPlan unknown = PlanImport(catalog, Blocks(Originals()), Context(LayoutChoice::New));
     ASSERT_EQ(unknown.Findings.size(), 1U);
-    EXPECT_FALSE(unknown.Findings[0].Conflict.has_value());
+    EXPECT_EQ(unknown.Findings[0].Kind, FindingKind::UnknownLayout);
+    EXPECT_EQ(unknown.Findings[0].Value, "latin");
 }
 
 // An entry made from another export says which of its parts is not this executable's, for each program
-// to say how to carry the translation over; an entry wrong in itself, or a file whose header is, says
-// nothing of the kind.
-TEST(ForeignEntryTest, SaysWhichPartOfTheEntryIsAnotherExports) {
+// to say how to carry the translation over; an entry wrong in itself, or a file whose header is, is a
+// kind of its own.
+TEST(FindingKindTest, SaysWhichPartOfTheEntryIsAnotherExports) {
     struct Case {
         const char* Name;
         std::string Header;
         PoEntry Given;
-        ForeignEntry Foreign;
+        FindingKind Kind;
     };
-    PoEntry plural = Entry(1, "Привет");
-    plural.Plural = true;
     const std::vector<Case> cases = {
-        {"MsgidOfAnotherText", Utf8, Entry(1, "Привет", "Ghbdtn, vbh"), ForeignEntry::Msgid},
+        {"MsgidOfAnotherText", Utf8, Entry(1, "Привет", "Ghbdtn, vbh"), FindingKind::MsgidNotRecordText},
         {"ReferenceOfAnotherRecord", Utf8, WithReference(Entry(3, "Привет"), "A.EXE:0x39E8B"),
-         ForeignEntry::Reference},
-        {"PluralForms", Utf8, plural, ForeignEntry::None},
-        {"OtherEdition", Utf8 + "X-Glyphary-Edition: ACD.EXE\n", Entry(1, "Привет"), ForeignEntry::None},
+         FindingKind::ReferenceOfOtherRecord},
+        {"PluralForms", Utf8, Plural(Entry(1, "Привет")), FindingKind::PluralForms},
+        {"OtherEdition", Utf8 + "X-Glyphary-Edition: ACD.EXE\n", Entry(1, "Привет"),
+         FindingKind::OtherEditionSameTexts},
     };
     for (const Case& c : cases) {
         PoCatalog catalog;
@@ -373,7 +398,19 @@ TEST(ForeignEntryTest, SaysWhichPartOfTheEntryIsAnotherExports) {
         const ImportPlan plan =
             PlanImport(catalog, Blocks(Originals()), Context(std::nullopt, GameEdition::EditionA));
         ASSERT_EQ(plan.Findings.size(), 1U) << c.Name;
-        EXPECT_EQ(plan.Findings[0].Foreign, c.Foreign) << c.Name;
+        EXPECT_EQ(plan.Findings[0].Kind, c.Kind) << c.Name;
+    }
+}
+
+// glyphary-cli has words of its own for every kind, also for a finding that holds none of its data.
+TEST(FindingWordsTest, EveryKindHasASentenceOfItsOwn) {
+    std::set<std::string> sentences;
+    for (int kind = 0; kind <= static_cast<int>(LastFindingKind); ++kind) {
+        Finding finding;
+        finding.Kind = static_cast<FindingKind>(kind);
+        const std::string text = FindingText(finding);
+        EXPECT_FALSE(text.empty()) << kind;
+        EXPECT_TRUE(sentences.insert(text).second) << kind << ": " << text;
     }
 }
 
