@@ -224,9 +224,10 @@ std::string CommandLineText(const std::string& poPath, const Finding& finding, c
         case FindingKind::StaleFile:
             return text + "; " + ForeignAdvice(poPath, names);
         case FindingKind::OtherEditionSameTexts:
+            return text;
         case FindingKind::OtherEditionOtherTexts: {
             // The name says which edition the file is read as; only another name may be another edition.
-            if (finding.Level == Severity::Note || NameSaysEdition(names.Executable)) {
+            if (NameSaysEdition(names.Executable)) {
                 return text;
             }
             const bool acd = finding.Conflict.ReadAs == GameEdition::EditionAcd;

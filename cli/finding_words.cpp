@@ -84,10 +84,6 @@ std::string MarkerOf(std::uint8_t byte) {
     return buffer.data();
 }
 
-const char* EditionFileName(GameEdition edition) {
-    return edition == GameEdition::EditionAcd ? "ACD.EXE" : "A.EXE";
-}
-
 // The executable as the finding names it, or in words when it has no name.
 std::string ExecutableOf(const Finding& finding) {
     return finding.Executable.empty() ? "the executable" : finding.Executable;
@@ -155,7 +151,7 @@ std::string FindingText(const Finding& finding) {
                                "'s offsets";
             return text +
                    (finding.Kind == FindingKind::OtherEditionOtherTexts
-                        ? ", and " + ExecutableOf(finding) + " is read as " + EditionFileName(conflict.ReadAs)
+                        ? ", but not all of its texts are those of " + ExecutableOf(finding) + "'s records"
                         : ", and its texts are those of " + ExecutableOf(finding) + "'s records");
         }
         case FindingKind::NoMsgctxt:

@@ -2,6 +2,7 @@
 // merge: a translated executable's records brought into the working PO file, losing nothing it holds.
 #include "commands.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "command_options.h"
 #include "command_steps.h"
 #include "file_system.h"
+#include "finding_words.h"
 #include "po_file.h"
 #include "po_merge.h"
 
@@ -84,26 +86,32 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
     // A merge cannot tell the other edition's texts from a translation by the msgids, as the checks
     // do: an executable whose name does not say the edition is not read at the other one's offsets on
     // a guess.
-    for (Finding& finding : header.Findings) {
-        if (finding.Conflict.has_value() && finding.Conflict->On == HeaderConflict::Field::Edition &&
-            !NameSaysEdition(options.Exe) && !options.Edition.has_value()) {
-            const bool acd = finding.Conflict->ReadAs == GameEdition::EditionAcd;
-            finding.Level = Severity::Error;
-            finding.Text = "the file was exported from " + finding.Conflict->Recorded +
-                           " (X-Glyphary-Edition), and " + options.Exe +
-                           ", whose name does not say its edition, is read as " +
-                           EditionName(finding.Conflict->ReadAs) + "; give --edition " + (acd ? "a" : "acd") +
-                           " if it is " + finding.Conflict->Recorded + ", or --edition " +
-                           (acd ? "acd" : "a") + " to merge it as " + EditionName(finding.Conflict->ReadAs);
-            finding.Conflict.reset();
-        }
+    const auto guessed = [&options](const Finding& finding) {
+        return finding.Kind == FindingKind::OtherEditionSameTexts && !NameSaysEdition(options.Exe) &&
+               !options.Edition.has_value();
+    };
+    const AdviceNames names{exe.Path(), exe.Edition(), ""};
+    if (const auto edition = std::find_if(header.Findings.begin(), header.Findings.end(), guessed);
+        edition != header.Findings.end()) {
+        Finding refused = *edition;
+        refused.Level = Severity::Error;
+        const HeaderConflict& conflict = refused.Conflict;
+        const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
+        err << FormatFinding(options.Work, refused,
+                             "the file was exported from " + conflict.Recorded +
+                                 " (X-Glyphary-Edition), and " + options.Exe +
+                                 ", whose name does not say its edition, is read as " +
+                                 EditionName(conflict.ReadAs) + "; give --edition " + (acd ? "a" : "acd") +
+                                 " if it is " + conflict.Recorded + ", or --edition " + (acd ? "acd" : "a") +
+                                 " to merge it as " + EditionName(conflict.ReadAs))
+            << "\nglyphary-cli: " << options.Work << " not merged; nothing written\n";
+        return ExitChecksFailed;
     }
+    PrintFindings(options.Work, names, header, false, err);
     if (header.Errors() > 0) {
-        PrintFindings(options.Work, AdviceNames{exe.Path(), exe.Edition(), ""}, header, false, err);
         err << "glyphary-cli: " << options.Work << " not merged; nothing written\n";
         return ExitChecksFailed;
     }
-    PrintFindings(options.Work, AdviceNames{exe.Path(), exe.Edition(), ""}, header, false, err);
     if (!options.Update) {
         if (const std::string refusal =
                 PoOutputRefusal("merge", options.Output, {options.Exe, options.Work}, options.Force,

@@ -128,10 +128,11 @@ TEST(StaleFileTest, TheOtherEditionsFileImportsWhereItsTextsAreTheSame) {
                                          "msgid \"Another text\"\nmsgstr \"Привет\""));
     const Outcome other = RunCli(work.PathOf(""), {"check", "A.EXE", "other.po"});
     EXPECT_EQ(other.Status, 1);
-    EXPECT_NE(
-        other.Output.find("other.po:1: note: the file was exported from ACD.EXE (X-Glyphary-Edition); its "
-                          "references are read at ACD.EXE's offsets, and A.EXE is read as A.EXE\n"),
-        std::string::npos)
+    EXPECT_NE(other.Output.find(
+                  "other.po:1: note: the file was exported from ACD.EXE (X-Glyphary-Edition); its "
+                  "references are read at ACD.EXE's offsets, but not all of its texts are those of A.EXE's "
+                  "records\n"),
+              std::string::npos)
         << other.Output;
     EXPECT_NE(other.Output.find(": record 2: error: the msgid is not the record's text in A.EXE"),
               std::string::npos)
