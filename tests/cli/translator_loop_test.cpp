@@ -205,6 +205,29 @@ TEST(TranslatorLoopTest, TheOtherEditionsFileIsNamedByItsName) {
     EXPECT_EQ(advised.Output.find("warning"), std::string::npos) << advised.Output;
 }
 
+// A copy of the other edition under a name that says none is read at the offsets of the edition that
+// the name selects: its texts are not the file's, and the note says which --edition reads it.
+TEST(TranslatorLoopTest, ACopyOfTheOtherEditionIsReadAsTheNoteSays) {
+    const Workspace work;
+    work.Write("ACD.EXE", GameImage(GameEdition::EditionAcd));
+    const std::string copy = work.Write("copy.exe", GameImage(GameEdition::EditionAcd));
+    ASSERT_EQ(RunCli(work.PathOf(""), {"export", "ACD.EXE", "-o", "ru.po"}).Status, 0);
+    work.WriteText("ru.po",
+                   Translated(Translated(Workspace::ReadText(work.PathOf("ru.po")), 1, "Привет"), 2, "Мир"));
+
+    const Outcome refused = RunCli(work.PathOf(""), {"import", "copy.exe", "ru.po"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(
+        LineWith(refused.Output, "note:"),
+        "ru.po:1: note: the file was exported from ACD.EXE (X-Glyphary-Edition); its references are read at "
+        "ACD.EXE's offsets, but not all of its texts are those of copy.exe's records; if copy.exe is "
+        "ACD.EXE, give --edition acd");
+    const Outcome advised = RunCli(work.PathOf(""), {"import", "copy.exe", "ru.po", "--edition", "acd"});
+    EXPECT_EQ(advised.Status, 0) << advised.Output;
+    EXPECT_EQ(Workspace::Read(copy),
+              GameImage(GameEdition::EditionAcd, {{1, Text("Ghbdtn")}, {2, Text("Vbh")}}));
+}
+
 // export EXE --original ORIGINAL is the export of the original with EXE as its translation.
 TEST(TranslatorLoopTest, AnExportWithTheOriginalIsTheOriginalsWithItsTranslation) {
     const Workspace work;
