@@ -399,8 +399,9 @@ TEST(TableOutputTest, APathThatCannotBeWrittenIsAFileError) {
     const Workspace work;
     const Outcome missing = RunCli(work.PathOf(""), {"table", "--layout", "new", "-o", "no/such/t.tbl"});
     EXPECT_EQ(missing.Status, 2);
-    EXPECT_EQ(missing.Output,
-              "glyphary-cli: no/such/t.tbl: cannot write the table: No such file or directory\n");
+    // The system's reason follows, in its own words on each system.
+    const std::string said = "glyphary-cli: no/such/t.tbl: cannot write the table: ";
+    EXPECT_EQ(missing.Output.substr(0, said.size()), said);
 #ifndef _WIN32
     // (Windows has no full device.)
     const Outcome full = RunCli(work.PathOf(""), {"table", "--layout", "new", "-o", "/dev/full"});

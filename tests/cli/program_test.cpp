@@ -313,7 +313,8 @@ const std::vector<UsageCase> UsageCases = {
     UsageCase{"MissingPoFile",
               {"check", "A.EXE", "gone.po"},
               2,
-              "glyphary-cli: gone.po: cannot read: No such file"},
+              // The system's reason follows, in its own words on each system.
+              "glyphary-cli: gone.po: cannot read: "},
     UsageCase{"HeaderOnlyPoIsNoTranslation",
               {"check", "A.EXE", "empty.po"},
               1,
