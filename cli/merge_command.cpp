@@ -50,6 +50,64 @@ std::string Summary(const MergeOptions& options, const MergeOutcome& merged) {
     return line;
 }
 
+// The header's own errors, as import finds them, said; false when they stop the merge. `layout` is
+// then what the translations are read by.
+bool HeaderAllowsMerge(const MergeOptions& options, const Executable& exe, const std::string& headerText,
+                       LayoutChoice& layout, std::ostream& err) {
+    PlanContext context;
+    context.Layout = options.Layout;
+    context.Edition = exe.Edition();
+    context.Executable = exe.Path();
+    // A plan of the header alone: its own findings are on line 1 (the rest says only that it has no entry).
+    ImportPlan header = PlanImport(PoCatalog{headerText, {}}, exe.Blocks(), context);
+    std::erase_if(header.Findings, [](const Finding& finding) { return finding.Line != 1; });
+    layout = header.Layout;
+    // A merge cannot tell the other edition's texts from a translation by the msgids, as the checks
+    // do: an executable whose name does not say the edition is not read at the other one's offsets on
+    // a guess.
+    const auto guessed = [&options](const Finding& finding) {
+        return finding.Kind == FindingKind::OtherEditionSameTexts && !NameSaysEdition(options.Exe) &&
+               !options.Edition.has_value();
+    };
+    if (const auto edition = std::find_if(header.Findings.begin(), header.Findings.end(), guessed);
+        edition != header.Findings.end()) {
+        Finding refused = *edition;
+        refused.Level = Severity::Error;
+        const HeaderConflict& conflict = refused.Conflict;
+        const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
+        err << FormatFinding(options.Work, refused,
+                             "the file was exported from " + conflict.Recorded +
+                                 " (X-Glyphary-Edition), and " + options.Exe +
+                                 ", whose name does not say its edition, is read as " +
+                                 EditionName(conflict.ReadAs) + "; give --edition " + (acd ? "a" : "acd") +
+                                 " if it is " + conflict.Recorded + ", or --edition " + (acd ? "acd" : "a") +
+                                 " to merge it as " + EditionName(conflict.ReadAs))
+            << '\n';
+        return false;
+    }
+    PrintFindings(options.Work, AdviceNames{exe.Path(), exe.Edition(), ""}, header, false, err);
+    return header.Errors() == 0;
+}
+
+// Writes the merged file where the options say: standard output, -o FILE, or over the working file
+// (a new file beside it takes its name only when it is whole, so that a failure leaves it as it was).
+// The error, or "".
+std::string WriteMerged(const MergeOptions& options, const WorkingPoFile& work, std::ostream& out) {
+    const PoWriteResult written = work.Text();
+    if (!written.Ok) {
+        return written.Error;
+    }
+    if (options.Update) {
+        const std::string error = WritePoBytes(written.Text, options.Work);
+        return error.empty() ? error : error + "; " + options.Work + " is as it was";
+    }
+    if (options.Output == "-") {
+        out.write(written.Text.data(), static_cast<std::streamsize>(written.Text.size()));
+        return out.flush() ? "" : "standard output: cannot write";
+    }
+    return WritePoBytes(written.Text, options.Output);
+}
+
 }  // namespace
 
 int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) {
@@ -75,40 +133,8 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
         err << "glyphary-cli: " << options.Work << " does not parse; nothing written\n";
         return ExitChecksFailed;
     }
-    // The header's own errors, as import finds them: a plan of the header alone has no other.
-    PlanContext context;
-    context.Layout = options.Layout;
-    context.Edition = exe.Edition();
-    context.Executable = exe.Path();
-    // A plan of the header alone: its own errors are on line 1 (the rest says only that it has no entry).
-    ImportPlan header = PlanImport(PoCatalog{read.Catalog.Header, {}}, exe.Blocks(), context);
-    std::erase_if(header.Findings, [](const Finding& finding) { return finding.Line != 1; });
-    // A merge cannot tell the other edition's texts from a translation by the msgids, as the checks
-    // do: an executable whose name does not say the edition is not read at the other one's offsets on
-    // a guess.
-    const auto guessed = [&options](const Finding& finding) {
-        return finding.Kind == FindingKind::OtherEditionSameTexts && !NameSaysEdition(options.Exe) &&
-               !options.Edition.has_value();
-    };
-    const AdviceNames names{exe.Path(), exe.Edition(), ""};
-    if (const auto edition = std::find_if(header.Findings.begin(), header.Findings.end(), guessed);
-        edition != header.Findings.end()) {
-        Finding refused = *edition;
-        refused.Level = Severity::Error;
-        const HeaderConflict& conflict = refused.Conflict;
-        const bool acd = conflict.ReadAs == GameEdition::EditionAcd;
-        err << FormatFinding(options.Work, refused,
-                             "the file was exported from " + conflict.Recorded +
-                                 " (X-Glyphary-Edition), and " + options.Exe +
-                                 ", whose name does not say its edition, is read as " +
-                                 EditionName(conflict.ReadAs) + "; give --edition " + (acd ? "a" : "acd") +
-                                 " if it is " + conflict.Recorded + ", or --edition " + (acd ? "acd" : "a") +
-                                 " to merge it as " + EditionName(conflict.ReadAs))
-            << "\nglyphary-cli: " << options.Work << " not merged; nothing written\n";
-        return ExitChecksFailed;
-    }
-    PrintFindings(options.Work, names, header, false, err);
-    if (header.Errors() > 0) {
+    LayoutChoice layout = LayoutChoice::New;
+    if (!HeaderAllowsMerge(options, exe, read.Catalog.Header, layout, err)) {
         err << "glyphary-cli: " << options.Work << " not merged; nothing written\n";
         return ExitChecksFailed;
     }
@@ -129,28 +155,14 @@ int RunMerge(const MergeOptions& options, std::ostream& out, std::ostream& err) 
     const GameEdition references = named == "ACD.EXE" ? GameEdition::EditionAcd
                                    : named == "A.EXE" ? GameEdition::EditionA
                                                       : exe.Edition();
-    const MergeOutcome merged = work.Merge(exe.Blocks(), references, header.Layout, exeName);
+    const MergeOutcome merged = work.Merge(exe.Blocks(), references, layout, exeName);
     if (merged.Entries == 0) {
         err << "glyphary-cli: " << options.Work
             << " has no entry that names a record (msgctxt \"record 0\" to \"record 155\", or the reference "
                "of an export); nothing written\n";
         return ExitChecksFailed;
     }
-    std::string error;
-    if (!options.Update || merged.Changed) {
-        const PoWriteResult written = work.Text();
-        if (!written.Ok) {
-            error = written.Error;
-        } else if (options.Output == "-" && !options.Update) {
-            out.write(written.Text.data(), static_cast<std::streamsize>(written.Text.size()));
-            error = out.flush() ? "" : "standard output: cannot write";
-        } else {
-            // A new file beside the old takes its name only when it is whole: a failure leaves the
-            // working file as it was.
-            error = WritePoBytes(written.Text, options.Update ? options.Work : options.Output);
-            error += error.empty() || !options.Update ? "" : "; " + options.Work + " is as it was";
-        }
-    }
+    const std::string error = options.Update && !merged.Changed ? "" : WriteMerged(options, work, out);
     if (!error.empty()) {
         err << "glyphary-cli: " << error << '\n';
         return ExitError;

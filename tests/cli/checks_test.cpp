@@ -285,6 +285,7 @@ std::vector<CheckCase> Cases() {
         {"FileCutShort",
          [] {
              std::vector<std::string> entries;
+             entries.reserve(100);
              for (int record = 0; record < 100; ++record) {
                  entries.push_back(Entry(record, OriginalText(static_cast<std::size_t>(record)),
                                          record == 1 ? "Привет" : ""));

@@ -359,8 +359,8 @@ TEST(TranslatorLoopTest, TheFilesBytesAreMendedAsTheMessagesSay) {
     std::string cp1255 = PoFile({"msgctxt \"record 1\"\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"x\""});
     cp1255.replace(cp1255.find("UTF-8"), 5, "CP1255");
     const std::vector<Case> cases = {
-        {"ByteOrderMark", "\xEF\xBB\xBF" + utf8, "sed -i '1s/^\\xEF\\xBB\\xBF//' FILE",
-         "sed -i '1s/^\\xEF\\xBB\\xBF//' t.po"},
+        {"ByteOrderMark", "\xEF\xBB\xBF" + utf8, R"(sed -i '1s/^\xEF\xBB\xBF//' FILE)",
+         R"(sed -i '1s/^\xEF\xBB\xBF//' t.po)"},
         {"Utf16",
          [&] {
              std::string wide = "\xFF\xFE";
@@ -413,8 +413,8 @@ TEST(TranslatorLoopTest, CsvAndXliffRoundTripsImportExactly) {
     const std::vector<Case> cases = {
         {"Csv", "po2csv", "csv2po", "a.csv",
          [&](std::string csv) {
-             csv = replaceAfter(csv, "\"*\"", "\"*\",\"\"", "\"*\",\"Новый\"");
-             return replaceAfter(csv, "\"" + OriginalText(5) + "\"", "\",\"\"", "\",\"Мир\"");
+             csv = replaceAfter(csv, R"("*")", R"("*","")", R"("*","Новый")");
+             return replaceAfter(csv, "\"" + OriginalText(5) + "\"", R"(","")", R"(","Мир")");
          }},
         {"Xliff", "po2xliff", "xliff2po", "a.xlf",
          [&](std::string xliff) {
