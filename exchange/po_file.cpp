@@ -261,6 +261,19 @@ std::string ExtractedComments(po_message_t message) {
     return comments;
 }
 
+// The message's first file position, "FILE" or "FILE:LINE"; "" when it has none.
+std::string FirstReference(po_message_t message) {
+    const po_filepos_t place = po_message_filepos(message, 0);
+    if (place == nullptr) {
+        return {};
+    }
+    std::string reference = po_filepos_file(place);
+    if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
+        reference += ":" + std::to_string(at);
+    }
+    return reference;
+}
+
 // What makes the bytes unreadable for the library before any charset applies: a byte order mark or
 // UTF-16, which it reports as a syntax error or as an unknown keyword on every line; lines ended by CR
 // alone, which it reads as one line; an executable, which it reports line by line. "" when none.
@@ -508,12 +521,7 @@ PoReadResult ParseWith(const std::string& text, const std::string& name, bool fa
             entry.Fuzzy = po_message_is_fuzzy(message) != 0;
             entry.CFormat = po_message_is_format(message, "c-format") != 0;
             entry.Comment = ExtractedComments(message);
-            if (const po_filepos_t place = po_message_filepos(message, 0); place != nullptr) {
-                entry.Reference = po_filepos_file(place);
-                if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
-                    entry.Reference += ":" + std::to_string(at);
-                }
-            }
+            entry.Reference = FirstReference(message);
             result.Catalog.Entries.push_back(std::move(entry));
         }
     }

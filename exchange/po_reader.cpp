@@ -318,13 +318,11 @@ private:
             }
             State = Phase::PreviousContext;
         } else if (Keyword(text, "msgid", rest)) {
-            if (State == Phase::PreviousContext) {
-                State = Phase::PreviousId;
-            } else if (EndEntry() && State == Phase::Between && !PreviousIdSeen) {
-                State = Phase::PreviousId;
-            } else {
+            if (State != Phase::PreviousContext &&
+                !(EndEntry() && State == Phase::Between && !PreviousIdSeen)) {
                 return false;
             }
+            State = Phase::PreviousId;
             PreviousIdSeen = true;
         } else if (Keyword(text, "msgid_plural", rest)) {
             if (State != Phase::PreviousId || PreviousPluralSeen) {

@@ -75,10 +75,12 @@ std::string Difference(const PoCatalog& fast, const PoCatalog& library) {
         if (a.Reference != b.Reference) {
             return differ("reference", a.Reference, b.Reference);
         }
-        if (a.Fuzzy != b.Fuzzy || a.Plural != b.Plural || a.CFormat != b.CFormat) {
-            return where + "flags (fuzzy, plural, c-format) " + std::to_string(a.Fuzzy) +
-                   std::to_string(a.Plural) + std::to_string(a.CFormat) + " against the library's " +
-                   std::to_string(b.Fuzzy) + std::to_string(b.Plural) + std::to_string(b.CFormat);
+        const auto flags = [](const PoEntry& e) {
+            return std::string(e.Fuzzy ? "fuzzy " : "") + (e.Plural ? "plural " : "") +
+                   (e.CFormat ? "c-format" : "");
+        };
+        if (flags(a) != flags(b)) {
+            return differ("flags", flags(a), flags(b));
         }
     }
     return {};
