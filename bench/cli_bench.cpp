@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// glyphary-cli's export and import of all 156 records as whole processes, against a bare program that
-// opens the file and reads the 156 blocks, and against gettext's msgcat and msgfmt -c of the same PO
-// files; process start included in all.
+// glyphary-cli's export, import and check of all 156 records as whole processes, against a bare program
+// that opens the file and reads the 156 blocks, and against gettext's msgcat and msgfmt -c of the same
+// PO files; process start included in all. Every timed iteration of a repetition has an input of its own.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,11 +51,18 @@ bool Run(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The translated copy: every letter of every block moved one on in the alphabet, except the
-// letter of a printf directive, so that each record differs and still passes the checks.
-std::vector<std::uint8_t> Translated(std::vector<std::uint8_t> image) {
+// How many distinct inputs each benchmark cycles through: every timed iteration of a repetition gets
+// a file of its own, so that no figure rests on a file read again while it is still fresh.
+constexpr std::size_t Inputs = 48;
+
+// A translated copy for `seed`: in every record each letter moved on in the alphabet by a step of its
+// own (1 to 25, different for the next seed), except the letter of a printf directive and a marker's
+// parameter, so that the copies differ from the original and from each other in every record and still
+// pass the checks.
+std::vector<std::uint8_t> Translated(std::vector<std::uint8_t> image, std::size_t seed) {
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
         const std::uint32_t offset = BlockOffset(row, GameEdition::EditionA);
+        const auto step = static_cast<int>(1 + (seed + row * 7) % 25);
         for (std::uint32_t i = 0; i + 1 < BlockTable[row].Size; ++i) {
             std::uint8_t& byte = image[offset + i];
             const bool directive = i > 0 && image[offset + i - 1] == '%';
@@ -64,9 +71,9 @@ std::vector<std::uint8_t> Translated(std::vector<std::uint8_t> image) {
                 continue;
             }
             if (byte >= 'a' && byte <= 'z') {
-                byte = static_cast<std::uint8_t>(byte == 'z' ? 'a' : byte + 1);
+                byte = static_cast<std::uint8_t>('a' + (byte - 'a' + step) % 26);
             } else if (byte >= 'A' && byte <= 'Z') {
-                byte = static_cast<std::uint8_t>(byte == 'Z' ? 'A' : byte + 1);
+                byte = static_cast<std::uint8_t>('A' + (byte - 'A' + step) % 26);
             }
         }
     }
@@ -79,34 +86,50 @@ struct Setup {
     std::string Floor = GLYPHARY_READ_BLOCKS_PATH;
     std::string Original;
     std::string Work;
-    std::string ToTranslated;
-    std::string ToOriginal;
-    std::string Exported;
+    std::vector<std::string> Copies;        // the translated executables, one a seed
+    std::vector<std::string> Exported;      // the export of each copy
+    std::vector<std::string> Translations;  // the original with each copy's texts in Russian letters
     std::string Msgcat = GLYPHARY_MSGCAT_PATH;
     std::string Msgfmt = GLYPHARY_MSGFMT_PATH;
     std::string Catted;
+    std::string Export;
 
     Setup() {
         Original = WriteSyntheticExe(Folder.Path(), GameEdition::EditionA).string();
-        const std::string other = (Folder.Path() / "B.EXE").string();
-        WriteFile(other, Translated(ReadFile(Original)));
         fs::create_directory(Folder.Path() / "work");
         Work = (Folder.Path() / "work" / "A.EXE").string();
         fs::copy_file(Original, Work);
-        ToTranslated = (Folder.Path() / "to-translated.po").string();
-        ToOriginal = (Folder.Path() / "to-original.po").string();
-        Exported = (Folder.Path() / "exported.po").string();
         Catted = (Folder.Path() / "catted.po").string();
-        if (!Run({Cli, "export", Original, "-o", Exported}) ||
-            !Run({Cli, "export", Original, "--translation", other, "--layout", "none", "-o", ToTranslated}) ||
-            !Run({Cli, "export", other, "--translation", Original, "--layout", "none", "-o", ToOriginal})) {
-            throw std::runtime_error("glyphary-cli could not export the benchmark's PO files");
+        Export = (Folder.Path() / "export.po").string();
+        const std::vector<std::uint8_t> image = ReadFile(Original);
+        for (std::size_t seed = 0; seed < Inputs; ++seed) {
+            const std::string n = std::to_string(seed);
+            Copies.push_back((Folder.Path() / ("B" + n + ".EXE")).string());
+            Exported.push_back((Folder.Path() / ("exported-" + n + ".po")).string());
+            Translations.push_back((Folder.Path() / ("ru-" + n + ".po")).string());
+            WriteFile(Copies.back(), Translated(image, seed));
+            if (!Run({Cli, "export", Copies.back(), "--edition", "a", "-o", Exported.back()}) ||
+                !Run({Cli, "export", Original, "--translation", Copies.back(), "-o", Translations.back()})) {
+                throw std::runtime_error("glyphary-cli could not export the benchmark's PO files");
+            }
         }
-        // Both must write all 156 records, or the figure would measure less than it says.
-        if (!Run({Cli, "import", Work, ToTranslated, "--layout", "none"}) ||
-            !Run({Cli, "import", Work, ToOriginal, "--layout", "none"})) {
-            throw std::runtime_error("glyphary-cli could not import the benchmark's PO files");
+        // Each must write all 156 records over the one before, or the figure would measure less than it
+        // says; the first import leaves the original in the backup, where the later ones find it.
+        for (std::size_t seed = 0; seed < 2; ++seed) {
+            if (!Run({Cli, "import", Work, Translations[seed]})) {
+                throw std::runtime_error("glyphary-cli could not import the benchmark's PO files");
+            }
         }
+    }
+
+    // One command a distinct input, made by `command` from the input's number.
+    template <typename Make>
+    std::vector<std::vector<std::string>> EachInput(Make command) const {
+        std::vector<std::vector<std::string>> commands;
+        for (std::size_t i = 0; i < Inputs; ++i) {
+            commands.push_back(command(i));
+        }
+        return commands;
     }
 };
 
@@ -122,26 +145,47 @@ void Processes(benchmark::State& state, const std::vector<std::vector<std::strin
     }
 }
 
-// What gettext's library alone takes for the PO file of the export, inside this process: the part of
-// the figures above that no program built on it can avoid.
-void GettextWrite(benchmark::State& state) {
-    const PoReadResult read = ReadPoFile(Given->Exported);
-    if (!read.Ok) {
-        state.SkipWithError("the exported PO file does not read");
-        return;
+std::vector<std::string> Texts(const std::vector<std::string>& paths) {
+    std::vector<std::string> texts;
+    for (const std::string& path : paths) {
+        const std::vector<std::uint8_t> bytes = ReadFile(path);
+        texts.emplace_back(bytes.begin(), bytes.end());
     }
-    const std::string path = Given->Exported + ".again";
+    return texts;
+}
+
+// What gettext's library alone takes for the PO files of the export, inside this process: the part of
+// the figures above that a program that writes through it cannot avoid.
+void GettextWrite(benchmark::State& state) {
+    std::vector<PoCatalog> catalogs;
+    for (const std::string& text : Texts(Given->Exported)) {
+        catalogs.push_back(ParsePoTextByLibrary(text, "exported.po").Catalog);
+    }
+    const std::string path = Given->Export + ".again";
+    std::size_t i = 0;
     for (auto _ : state) {
-        if (!WritePoFile(read.Catalog, path).empty()) {
+        if (!WritePoFile(catalogs[i++ % catalogs.size()], path).empty()) {
             state.SkipWithError("the PO file could not be written");
             break;
         }
     }
 }
 
+// Reading the translations in this process, by gettext's library and by the reader of well-formed text.
 void GettextRead(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts(Given->Translations);
+    std::size_t i = 0;
     for (auto _ : state) {
-        const PoReadResult read = ReadPoFile(Given->Exported);
+        const PoReadResult read = ParsePoTextByLibrary(texts[i++ % texts.size()], "ru.po");
+        benchmark::DoNotOptimize(read.Catalog.Entries.data());
+    }
+}
+
+void FastRead(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts(Given->Translations);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const PoReadResult read = ParsePoText(texts[i++ % texts.size()], "ru.po");
         benchmark::DoNotOptimize(read.Catalog.Entries.data());
     }
 }
@@ -153,62 +197,76 @@ int main(int argc, char** argv) try {
     Given = &setup;
     std::printf("synthetic executable in %s\n", setup.Folder.Path().c_str());
 
-    benchmark::RegisterBenchmark("CliFloor", Processes,
-                                 std::vector<std::vector<std::string>>{{setup.Floor, setup.Original}})
+    const auto each = static_cast<benchmark::IterationCount>(Inputs);
+    benchmark::RegisterBenchmark("CliFloor", Processes, setup.EachInput([&](std::size_t i) {
+        return std::vector<std::string>{setup.Floor, setup.Copies[i]};
+    }))
+        ->Iterations(each)
         ->UseRealTime();
     benchmark::RegisterBenchmark("CliStart", Processes,
                                  std::vector<std::vector<std::string>>{{setup.Cli, "--version"}})
         ->UseRealTime();
-    benchmark::RegisterBenchmark(
-        "Export", Processes,
-        std::vector<std::vector<std::string>>{{setup.Cli, "export", setup.Original, "-o", setup.Exported}})
+    benchmark::RegisterBenchmark("Export", Processes, setup.EachInput([&](std::size_t i) {
+        return std::vector<std::string>{setup.Cli, "export", setup.Copies[i], "--edition",
+                                        "a",       "-o",     setup.Export};
+    }))
+        ->Iterations(each)
         ->UseRealTime();
-    // Each import turns all 156 records into the other file's, so that every run writes them all.
-    benchmark::RegisterBenchmark(
-        "Import", Processes,
-        std::vector<std::vector<std::string>>{
-            {setup.Cli, "import", setup.Work, setup.ToTranslated, "--layout", "none"},
-            {setup.Cli, "import", setup.Work, setup.ToOriginal, "--layout", "none"}})
+    // Each import turns all 156 records into the next translation's, so that every run writes them all.
+    benchmark::RegisterBenchmark("Import", Processes, setup.EachInput([&](std::size_t i) {
+        return std::vector<std::string>{setup.Cli, "import", setup.Work, setup.Translations[i]};
+    }))
+        ->Iterations(each)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(
-        "Check", Processes,
-        std::vector<std::vector<std::string>>{
-            {setup.Cli, "check", setup.Original, setup.ToTranslated, "--layout", "none"}})
+    benchmark::RegisterBenchmark("Check", Processes, setup.EachInput([&](std::size_t i) {
+        return std::vector<std::string>{setup.Cli, "check", setup.Original, setup.Translations[i]};
+    }))
+        ->Iterations(each)
         ->UseRealTime();
-    // msgcat reads a PO file and writes it again, as an export writes one and an import reads one.
+    // msgcat reads a PO file and writes it again, as an export writes one and an import reads one;
+    // msgfmt -c reads one and checks it, as check does.
     if (!setup.Msgcat.empty() && !setup.Msgfmt.empty()) {
-        benchmark::RegisterBenchmark(
-            "MsgcatExported", Processes,
-            std::vector<std::vector<std::string>>{{setup.Msgcat, setup.Exported, "-o", setup.Catted}})
+        benchmark::RegisterBenchmark("MsgcatExported", Processes, setup.EachInput([&](std::size_t i) {
+            return std::vector<std::string>{setup.Msgcat, setup.Exported[i], "-o", setup.Catted};
+        }))
+            ->Iterations(each)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(
-            "MsgcatImported", Processes,
-            std::vector<std::vector<std::string>>{{setup.Msgcat, setup.ToTranslated, "-o", setup.Catted},
-                                                  {setup.Msgcat, setup.ToOriginal, "-o", setup.Catted}})
+        benchmark::RegisterBenchmark("MsgcatImported", Processes, setup.EachInput([&](std::size_t i) {
+            return std::vector<std::string>{setup.Msgcat, setup.Translations[i], "-o", setup.Catted};
+        }))
+            ->Iterations(each)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(
-            "MsgfmtCheck", Processes,
-            std::vector<std::vector<std::string>>{{setup.Msgfmt, "-c", "-o", "/dev/null", setup.ToTranslated},
-                                                  {setup.Msgfmt, "-c", "-o", "/dev/null", setup.ToOriginal}})
+        benchmark::RegisterBenchmark("MsgfmtCheck", Processes, setup.EachInput([&](std::size_t i) {
+            return std::vector<std::string>{setup.Msgfmt, "-c", "-o", "/dev/null", setup.Translations[i]};
+        }))
+            ->Iterations(each)
             ->UseRealTime();
     }
     benchmark::RegisterBenchmark("GettextWrite", GettextWrite)->UseRealTime();
     benchmark::RegisterBenchmark("GettextRead", GettextRead)->UseRealTime();
+    benchmark::RegisterBenchmark("FastRead", FastRead)->UseRealTime();
     const Figures figures = RunBenchmarks(argc, argv);
 
+    // The figures of the benchmarks that run once an input.
+    const auto perInput = [](const char* name) {
+        return std::string(name) + "/iterations:" + std::to_string(Inputs) + "/real_time";
+    };
     const std::vector<Comparison> table = {
-        {"Export of 156 records, whole process", "Export/real_time", "CliFloor/real_time", 2},
-        {"Import of 156 records, whole process", "Import/real_time", "CliFloor/real_time", 2},
-        {"Export against msgcat of the exported PO file", "Export/real_time", "MsgcatExported/real_time", 1},
-        {"Import against msgcat of the imported PO file", "Import/real_time", "MsgcatImported/real_time", 1},
-        {"Import against msgfmt -c of the imported PO file (no target)", "Import/real_time",
-         "MsgfmtCheck/real_time", 0},
-        {"Check of 156 records (no target)", "Check/real_time", "CliFloor/real_time", 0},
-        {"Start-up alone, --version (no target)", "CliStart/real_time", "CliFloor/real_time", 0},
-        {"gettext alone: write the exported file, in process", "GettextWrite/real_time", "CliFloor/real_time",
+        {"Export of 156 records, whole process", perInput("Export"), perInput("CliFloor"), 2},
+        {"Import of 156 records, whole process", perInput("Import"), perInput("CliFloor"), 2},
+        {"Export against msgcat of the exported PO file", perInput("Export"), perInput("MsgcatExported"), 1},
+        {"Import against msgcat of the imported PO file", perInput("Import"), perInput("MsgcatImported"), 1},
+        {"Check against msgfmt -c of the same PO file", perInput("Check"), perInput("MsgfmtCheck"), 1},
+        {"Import against msgfmt -c of the imported PO file (no target)", perInput("Import"),
+         perInput("MsgfmtCheck"), 0},
+        {"Check of 156 records (no target)", perInput("Check"), perInput("CliFloor"), 0},
+        {"Start-up alone, --version (no target)", "CliStart/real_time", perInput("CliFloor"), 0},
+        {"gettext alone: write the exported file, in process", "GettextWrite/real_time", perInput("CliFloor"),
          0},
-        {"gettext alone: read the exported file, in process", "GettextRead/real_time", "CliFloor/real_time",
+        {"gettext alone: read the translated file, in process", "GettextRead/real_time", perInput("CliFloor"),
          0},
+        {"The reader of well-formed text: the translated file, in process", "FastRead/real_time",
+         perInput("CliFloor"), 0},
     };
     PrintRatioTable("glyphary-cli", table, figures);
     return 0;

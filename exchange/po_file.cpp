@@ -4,46 +4,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <type_traits>
 
 #include "file_system.h"
 #include "po_library.h"
+#include "po_reader.h"
 
 namespace glyphary {
 
 namespace {
 
-bool StartsWithKeyword(const std::string& line, std::string_view keyword) {
-    return line.compare(0, keyword.size(), keyword) == 0 && line.size() > keyword.size() &&
-           (line[keyword.size()] == ' ' || line[keyword.size()] == '\t' || line[keyword.size()] == '"');
-}
-
-// The first line of every entry that is not obsolete, in file order: the line of its msgctxt, or of
-// its msgid when it has none. Lines are split at LF only, as the PO format does.
-std::vector<std::size_t> EntryLines(const std::string& text) {
-    std::vector<std::size_t> lines;
-    std::string line;
-    std::size_t number = 0;
-    bool afterContext = false;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end;
-        line.assign(text, start, std::min<std::size_t>(end - start, 16));
-        start = end + 1;
-        ++number;
-        if (StartsWithKeyword(line, "msgctxt")) {
-            lines.push_back(number);
-            afterContext = true;
-        } else if (StartsWithKeyword(line, "msgid")) {
-            if (!afterContext) {
-                lines.push_back(number);
-            }
-            afterContext = false;
-        }
-    }
-    return lines;
+// Whether the line that begins at `at` begins with `keyword` followed by a space, a tab or a string.
+bool StartsWithKeyword(const std::string& text, std::size_t at, std::string_view keyword) {
+    const std::size_t next = at + keyword.size();
+    return next < text.size() && text.compare(at, keyword.size(), keyword) == 0 &&
+           (text[next] == ' ' || text[next] == '\t' || text[next] == '"');
 }
 
 // Whether a value names CP1255 as gettext reads a charset: after "charset=" up to a space, tab or
@@ -81,7 +61,11 @@ std::size_t AppendString(const std::string& text, std::size_t at, std::string& v
     std::size_t i = at + 1;
     while (i < text.size() && text[i] != '"' && text[i] != '\n') {
         if (text[i] != '\\' || i + 1 >= text.size() || text[i + 1] == '\n') {
-            value += text[i++];
+            const std::size_t run = i++;
+            while (i < text.size() && text[i] != '"' && text[i] != '\n' && text[i] != '\\') {
+                ++i;
+            }
+            value.append(text, run, i - run);
             continue;
         }
         const char e = text[++i];
@@ -108,9 +92,11 @@ std::size_t AppendString(const std::string& text, std::size_t at, std::string& v
     return i;
 }
 
-// What the strings of a PO file hold that the library must not see: the line of the first value
-// that names the charset CP1255, and of the first string that holds a NUL byte (raw, or an escape such
-// as \0), each 0 when there is none.
+// What the bytes of a PO file hold that the library must not see, found in one pass: the line of the
+// first value that names the charset CP1255, and of the first string that holds a NUL byte (raw, or an
+// escape such as \0), each 0 when there is none; and the first line of every entry that is not
+// obsolete, in file order: the line of its msgctxt, or of its msgid when it has none (lines split at
+// LF only, as the PO format does).
 //
 // gettext's lexer steps through a file with the converter of the charset that its header names, and
 // aborts the whole program when that converter takes in a byte without giving out a character at
@@ -119,16 +105,31 @@ std::size_t AppendString(const std::string& text, std::size_t at, std::string& v
 // escapes resolved), not only the header's, so one that merely quotes the header's words refuses the
 // file as well. A NUL byte ends the library's C strings, so the text after it would be lost without a
 // word.
-struct StringFindings {
+struct ByteFindings {
     std::size_t Cp1255Line = 0;
     std::size_t NulLine = 0;
+    std::vector<std::size_t> EntryLines;
 };
 
-StringFindings LookOverStrings(const std::string& text) {
-    StringFindings found;
+ByteFindings LookOverBytes(const std::string& text) {
+    ByteFindings found;
+    bool afterContext = false;
+    // A line that begins at `at`, numbered `number`: where an entry begins, when it does.
+    const auto lineStart = [&](std::size_t at, std::size_t number) {
+        if (StartsWithKeyword(text, at, "msgctxt")) {
+            found.EntryLines.push_back(number);
+            afterContext = true;
+        } else if (StartsWithKeyword(text, at, "msgid")) {
+            if (!afterContext) {
+                found.EntryLines.push_back(number);
+            }
+            afterContext = false;
+        }
+    };
     std::string value;
     std::size_t valueLine = 0;
     std::size_t line = 1;
+    lineStart(0, line);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
@@ -138,12 +139,14 @@ StringFindings LookOverStrings(const std::string& text) {
             if (found.NulLine == 0 && value.find('\0', before) != std::string::npos) {
                 found.NulLine = line;
             }
-            line += i < text.size() && text[i] == '\n' ? 1 : 0;
+            if (i < text.size() && text[i] == '\n') {
+                lineStart(i + 1, ++line);
+            }
         } else if (c == '\n') {
-            ++line;
+            lineStart(i + 1, ++line);
         } else if (c == '#' && i + 1 < text.size() && text[i + 1] == '~') {
             ++i;  // an obsolete entry's lines carry its strings on
-        } else if (c != ' ' && c != '\t' && c != '\r') {
+        } else if (c != ' ' && c != '\t' && c != '\r' && !value.empty()) {
             if (found.Cp1255Line == 0 && NamesCp1255(value)) {
                 found.Cp1255Line = valueLine;
             }
@@ -154,6 +157,34 @@ StringFindings LookOverStrings(const std::string& text) {
         found.Cp1255Line = valueLine;
     }
     return found;
+}
+
+// The "#." lines of a message, joined by line feeds. The library joins them into a string of its own
+// for the caller, with a line feed after the last.
+std::string ExtractedComments(po_message_t message) {
+    const char* joined = po_message_extracted_comments(message);
+    if (joined == nullptr || *joined == '\0') {
+        return {};
+    }
+    std::string comments = joined;
+    std::free(const_cast<char*>(joined));  // NOLINT(cppcoreguidelines-no-malloc): the library's to free
+    if (!comments.empty() && comments.back() == '\n') {
+        comments.pop_back();
+    }
+    return comments;
+}
+
+// The message's first file position, "FILE" or "FILE:LINE"; "" when it has none.
+std::string FirstReference(po_message_t message) {
+    const po_filepos_t place = po_message_filepos(message, 0);
+    if (place == nullptr) {
+        return {};
+    }
+    std::string reference = po_filepos_file(place);
+    if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
+        reference += ":" + std::to_string(at);
+    }
+    return reference;
 }
 
 // What makes the bytes unreadable for the library before any charset applies: a byte order mark or
@@ -204,13 +235,16 @@ PoReadResult ReadPoFile(const std::string& path) {
     return ParsePoText(text, name);
 }
 
-PoReadResult ParsePoText(const std::string& text, const std::string& name) {
+namespace {
+
+// ParsePoText, with the fast reader for the files it is sure of or with gettext's library for all.
+PoReadResult ParseWith(const std::string& text, const std::string& name, bool fastReader) {
     PoReadResult result;
     if (const std::string problem = EncodingProblem(text); !problem.empty()) {
         result.Errors.push_back(name + ": error: " + problem);
         return result;
     }
-    const StringFindings strings = LookOverStrings(text);
+    const ByteFindings strings = LookOverBytes(text);
     if (strings.Cp1255Line != 0) {
         result.Errors.push_back(name + ":" + std::to_string(strings.Cp1255Line) +
                                 ": error: the file's charset is CP1255, which gettext's library cannot read; "
@@ -224,12 +258,21 @@ PoReadResult ParsePoText(const std::string& text, const std::string& name) {
                                 "it short; the game's zero byte is written *");
         return result;
     }
-    const std::vector<std::size_t> lines = EntryLines(text);
+    const std::vector<std::size_t>& lines = strings.EntryLines;
     if (lines.size() > MaxPoEntries) {
         result.Errors.push_back(name + ": error: " + std::to_string(lines.size()) +
                                 " entries, far more than the 156 records of the game; this is another "
                                 "project's file, and it is not read any further");
         return result;
+    }
+    // Most files are as an export or an editor writes them; the library's own lexer takes most of a
+    // check's time on them, character by character through the charset's converter.
+    if (fastReader) {
+        if (std::optional<PoCatalog> catalog = ReadWellFormedPo(text); catalog.has_value()) {
+            result.Catalog = std::move(*catalog);
+            result.Ok = true;
+            return result;
+        }
     }
     const LibraryRead read = ReadWithLibrary(text, name);
     if (!read.File) {
@@ -265,16 +308,22 @@ PoReadResult ParsePoText(const std::string& text, const std::string& name) {
         entry.Msgstr = entry.Plural ? "" : po_message_msgstr(message);
         entry.Fuzzy = po_message_is_fuzzy(message) != 0;
         entry.CFormat = po_message_is_format(message, "c-format") != 0;
-        if (const po_filepos_t place = po_message_filepos(message, 0); place != nullptr) {
-            entry.Reference = po_filepos_file(place);
-            if (const std::size_t at = po_filepos_start_line(place); at != static_cast<std::size_t>(-1)) {
-                entry.Reference += ":" + std::to_string(at);
-            }
-        }
+        entry.Comment = ExtractedComments(message);
+        entry.Reference = FirstReference(message);
         result.Catalog.Entries.push_back(std::move(entry));
     });
     result.Ok = true;
     return result;
+}
+
+}  // namespace
+
+PoReadResult ParsePoText(const std::string& text, const std::string& name) {
+    return ParseWith(text, name, true);
+}
+
+PoReadResult ParsePoTextByLibrary(const std::string& text, const std::string& name) {
+    return ParseWith(text, name, false);
 }
 
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path) {

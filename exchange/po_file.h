@@ -17,7 +17,7 @@ struct PoEntry {
     bool Fuzzy = false;
     bool Plural = false;
     // What export writes beside the texts.
-    std::string Comment;    // "#." extracted comment
+    std::string Comment;    // "#." extracted comment, its lines joined by line feeds
     std::string Reference;  // "#:" reference, one file position without a line; read back, the first
     bool CFormat = false;
 };
@@ -51,8 +51,13 @@ PoReadResult ReadPoFile(const std::string& path);
 // Parses the bytes of a PO file; messages name it `name` and read "NAME:LINE: error: ...". Before the
 // library sees them, the bytes are looked over for what it would misread or choke on: a byte order
 // mark, UTF-16, lines ended by CR alone, an executable, a NUL byte in a string (which would cut it
-// short), the charset CP1255, more entries than MaxPoEntries.
+// short), the charset CP1255, more entries than MaxPoEntries. Well-formed text that the library would
+// read without a word is read by a reader of its own (po_reader.h), which gives the same catalog.
 PoReadResult ParsePoText(const std::string& text, const std::string& name);
+
+// ParsePoText with every file read by gettext's library, also those that the fast reader of well-formed
+// text reads as well: the library's catalog to hold that reader's against.
+PoReadResult ParsePoTextByLibrary(const std::string& text, const std::string& name);
 
 // Writes `catalog` to `path` ("-" for standard output): the error text, or "" on success. A file is
 // replaced whole (ReplaceFileWith): a failure leaves what had the name as it was.

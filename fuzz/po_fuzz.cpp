@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the PO text to blocks path: any PO text is read by gettext's library, checked
-// against 156 blocks and turned into the bytes of the records it changes.
+// against 156 blocks and turned into the bytes of the records it changes. Whatever text the fast reader
+// of well-formed PO files accepts, the library must accept with the same catalog.
 //
 // Input: the PO file's text. Its length picks the layout (new, old, none), so that every layout
 // meets every text.
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "checks.h"
 #include "fuzz_check.h"
 #include "po_file.h"
+#include "po_reader.h"
 #include "text_block.h"
 
 using namespace glyphary;
@@ -43,6 +46,17 @@ std::span<const TextBlock> GameBlocks() {
         }
     }
     return image.Blocks();
+}
+
+bool SameEntry(const PoEntry& a, const PoEntry& b) {
+    return a.Line == b.Line && a.Context == b.Context && a.Msgid == b.Msgid && a.Msgstr == b.Msgstr &&
+           a.Fuzzy == b.Fuzzy && a.Plural == b.Plural && a.Comment == b.Comment &&
+           a.Reference == b.Reference && a.CFormat == b.CFormat;
+}
+
+bool SameCatalog(const PoCatalog& a, const PoCatalog& b) {
+    return a.Header == b.Header && a.ObsoleteTranslations == b.ObsoleteTranslations &&
+           std::equal(a.Entries.begin(), a.Entries.end(), b.Entries.begin(), b.Entries.end(), SameEntry);
 }
 
 std::vector<std::uint8_t> BytesOf(const TextBlock& block) {
@@ -87,6 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const PoReadResult read = ReadPoFile(file.Hold(data, size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (const std::optional<PoCatalog> fast = ReadWellFormedPo(text); fast.has_value()) {
+        const PoReadResult library = ParsePoTextByLibrary(text, "t.po");
+        // The looks before the library (CP1255, NUL bytes, the number of entries) may refuse it first.
+        GLYPHARY_FUZZ_CHECK(library.Ok || !library.ParseError);
+        if (library.Ok) {
+            GLYPHARY_FUZZ_CHECK(SameCatalog(*fast, library.Catalog));
+        }
+    }
     if (!read.Ok) {
         GLYPHARY_FUZZ_CHECK(!read.Errors.empty());
         return 0;
