@@ -166,7 +166,14 @@ std::string ExtractedComments(po_message_t message) {
     if (joined == nullptr || *joined == '\0') {
         return {};
     }
-    std::string comments = joined;
+    std::string comments;
+    // The CR of a CR LF line end is no part of a comment: Windows' C runtime reads it away, and so is
+    // it here, so that both systems read the same.
+    for (const char* c = joined; *c != '\0'; ++c) {
+        if (*c != '\r' || (c[1] != '\n' && c[1] != '\0')) {
+            comments.push_back(*c);
+        }
+    }
     std::free(const_cast<char*>(joined));  // NOLINT(cppcoreguidelines-no-malloc): the library's to free
     if (!comments.empty() && comments.back() == '\n') {
         comments.pop_back();

@@ -191,6 +191,10 @@ private:
             if (!text.empty() && text[0] == ' ') {
                 text.remove_prefix(1);
             }
+            // The CR of a CR LF line end is no part of the comment (Windows' C runtime reads it away).
+            if (!text.empty() && text.back() == '\r') {
+                text.remove_suffix(1);
+            }
             if (Pending.HasComment) {
                 Pending.Comment += '\n';
             }
