@@ -207,6 +207,78 @@ TEST_F(FileSystemTest, AScratchFileHoldsWhatWasPutOrWhatTheLibraryWroteByItsName
     EXPECT_EQ(taken, "written by name");
 }
 
+// The backup's copy has the name only when it is whole: what is left in the folder after it was made,
+// found already there, or failed half-way (a source that cannot be read).
+TEST_F(FileSystemTest, CopyToBackupNamesOnlyAWholeCopyAndReplacesNothing) {
+    const std::string path = Write("A.EXE", "the game's bytes");
+    const std::string backup = path + ".bak";
+    std::vector<std::uint8_t> chunk(4);  // several rounds of the copy
+    int error = 0;
+    {
+        const Stream source(OpenFileToRead(path));
+        ASSERT_TRUE(source);
+        ASSERT_EQ(CopyToBackup(DescriptorOf(source.get()), 16, backup, true, chunk, error),
+                  BackupOutcome::Made)
+            << SystemReason(error);
+        EXPECT_EQ(Read(backup), "the game's bytes");
+        EXPECT_EQ(NamesInFolder(), (Names{"A.EXE", "A.EXE.bak"}));
+
+        Write("A.EXE.bak", "theirs");
+        EXPECT_EQ(CopyToBackup(DescriptorOf(source.get()), 16, backup, true, chunk, error),
+                  BackupOutcome::Existed);
+        EXPECT_EQ(Read(backup), "theirs");
+        EXPECT_EQ(NamesInFolder(), (Names{"A.EXE", "A.EXE.bak"}));
+    }
+    fs::remove(backup);
+    // Open only to write: every read of it fails once the copy has begun.
+    const Stream writeOnly(OpenFile(path, "ab"));
+    ASSERT_TRUE(writeOnly);
+    EXPECT_EQ(CopyToBackup(DescriptorOf(writeOnly.get()), 16, backup, true, chunk, error),
+              BackupOutcome::Failed);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(NamesInFolder(), Names{"A.EXE"});
+}
+
+// A file shorter than the end of the blocks is made as long before the first block's write, its own
+// bytes kept; one that is long enough is left as it is.
+TEST_F(FileSystemTest, MakeRoomForLengthensOnlyAShortFile) {
+    const std::string path = Write("A.EXE", "game");
+    {
+        const UpdateStream file = OpenForUpdate(path);
+        ASSERT_TRUE(file.File) << file.Error;
+        const int descriptor = DescriptorOf(file.File.get());
+        ASSERT_EQ(MakeRoomFor(descriptor, 4, 2, 4096), 0);
+        ASSERT_EQ(MakeRoomFor(descriptor, 4096, 0, 100), 0);
+    }
+    const std::string bytes = Read(path);
+    EXPECT_EQ(bytes.size(), 4096U);
+    EXPECT_EQ(bytes.substr(0, 4), "game");
+    EXPECT_EQ(bytes.find_first_not_of('\0', 4), std::string::npos);
+}
+
+#ifdef _WIN32
+// The window's hold on Windows is its open that keeps other writers out, which any open with the right
+// to write shows as well; a reader beside it is no writer.
+TEST_F(FileSystemTest, HeldByAnotherWriterFindsAnOpenThatMayWrite) {
+    const std::string path = Write("A.EXE", "game");
+    const Stream reader(OpenFileToRead(path));
+    ASSERT_TRUE(reader);
+    {
+        const UpdateStream editor = OpenForUpdate(path);
+        ASSERT_TRUE(editor.File) << editor.Error;
+        EXPECT_TRUE(HeldByAnotherWriter(DescriptorOf(reader.get())));
+    }
+    {
+        const Stream otherReader(OpenFileToRead(path));
+        ASSERT_TRUE(otherReader);
+        EXPECT_FALSE(HeldByAnotherWriter(DescriptorOf(reader.get())));
+    }
+    const Stream appender(OpenFile(path, "ab"));
+    ASSERT_TRUE(appender);
+    EXPECT_TRUE(HeldByAnotherWriter(DescriptorOf(reader.get())));
+}
+#endif
+
 #ifndef _WIN32
 // The two kinds of write lock that the window takes, each from another open of the file.
 TEST_F(FileSystemTest, HeldByAnotherWriterFindsEitherKindOfWriteLock) {
