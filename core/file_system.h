@@ -166,8 +166,8 @@ void TrimTo(int descriptor, std::uint64_t length);
 // Makes the file at least `end` bytes long and has the file system set aside room for every byte
 // from `start` to `end`, holes inside the file included where it can, so that no block's write can
 // fail for want of room or for the file size limit. Gives 0, or the reason (EFBIG for a file size
-// limit below `end`); on failure the length is as it was. On Windows the room is set aside as the
-// file's allocation before it is lengthened; a file not marked sparse has no holes there.
+// limit below `end`); on failure the length is as it was. On Windows a short file is lengthened by
+// writing its zeros; a file not marked sparse has no holes there.
 int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t start, std::uint64_t end);
 
 // Running out of room or into a limit (no space, a quota, the file size limit).

@@ -377,30 +377,22 @@ void TrimTo(int descriptor, std::uint64_t length) {
     static_cast<void>(_chsize_s(descriptor, static_cast<__int64>(length)));
 }
 
-// Windows has no file size limit. A file that is shorter than `end` first has the room up to there
-// set aside (its allocation), then its length; the room of the bytes it has is its own already, for
-// the file systems here make no holes in a file that is not marked sparse.
+// Windows has no file size limit. A file that is shorter than `end` is lengthened by writing the
+// zeros it gets, so that every file system (FAT, NTFS, and the Linux one under wine, which a plain
+// change of length would leave with a hole) has room under every byte of it before the first block
+// is written; the room of the bytes it has is its own already, for the file systems here make no
+// holes in a file that is not marked sparse.
 int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t /*start*/, std::uint64_t end) {
-    if (length >= end) {
-        return 0;
-    }
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-    FILE_ALLOCATION_INFO room{};
-    room.AllocationSize.QuadPart = static_cast<LONGLONG>(end);
-    if (handle != INVALID_HANDLE_VALUE &&
-        SetFileInformationByHandle(handle, FileAllocationInfo, &room, sizeof(room)) == 0) {
-        const DWORD code = GetLastError();
-        if (KindOfCode(code) == FailureKind::NoSpace) {
+    static constexpr std::array<std::uint8_t, 4096> Zeros{};
+    for (std::uint64_t at = length; at < end;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(Zeros.size(), end - at));
+        if (const int error = WriteAt(descriptor, Zeros.data(), count, at); error != 0) {
             TrimTo(descriptor, length);
-            return ENOSPC;
+            return error;
         }
-        // A file system that sets no room aside in advance: the length alone then.
+        at += count;
     }
-    const int error = _chsize_s(descriptor, static_cast<__int64>(end));
-    if (error != 0) {
-        TrimTo(descriptor, length);
-    }
-    return error;
+    return 0;
 }
 
 bool IsNoRoom(int error) {

@@ -23,6 +23,11 @@
 #include "system_calls.h"
 #endif
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "synthetic_exe.h"
 #include "test_support.h"
 
@@ -239,19 +244,35 @@ TEST_F(FileSystemTest, CopyToBackupNamesOnlyAWholeCopyAndReplacesNothing) {
     EXPECT_EQ(NamesInFolder(), Names{"A.EXE"});
 }
 
-// A file shorter than the end of the blocks is made as long before the first block's write, its own
-// bytes kept; one that is long enough is left as it is.
+// The room the file system has set aside for the open file.
+std::uint64_t RoomOf(int descriptor) {
+#ifdef _WIN32
+    FILE_STANDARD_INFO facts{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    EXPECT_NE(GetFileInformationByHandleEx(handle, FileStandardInfo, &facts, sizeof(facts)), 0);
+    return static_cast<std::uint64_t>(facts.AllocationSize.QuadPart);
+#else
+    struct stat facts {};
+    EXPECT_EQ(fstat(descriptor, &facts), 0);
+    return static_cast<std::uint64_t>(facts.st_blocks) * 512;
+#endif
+}
+
+// A file shorter than the end of the blocks is made as long before the first block's write, with the
+// room for all of it set aside and its own bytes kept; one that is long enough is left as it is.
 TEST_F(FileSystemTest, MakeRoomForLengthensOnlyAShortFile) {
+    constexpr std::uint64_t End = std::uint64_t{1} << 20;
     const std::string path = Write("A.EXE", "game");
     {
         const UpdateStream file = OpenForUpdate(path);
         ASSERT_TRUE(file.File) << file.Error;
         const int descriptor = DescriptorOf(file.File.get());
-        ASSERT_EQ(MakeRoomFor(descriptor, 4, 2, 4096), 0);
-        ASSERT_EQ(MakeRoomFor(descriptor, 4096, 0, 100), 0);
+        ASSERT_EQ(MakeRoomFor(descriptor, 4, 2, End), 0);
+        EXPECT_GE(RoomOf(descriptor), End - 2);
+        ASSERT_EQ(MakeRoomFor(descriptor, End, 0, 100), 0);
     }
     const std::string bytes = Read(path);
-    EXPECT_EQ(bytes.size(), 4096U);
+    EXPECT_EQ(bytes.size(), End);
     EXPECT_EQ(bytes.substr(0, 4), "game");
     EXPECT_EQ(bytes.find_first_not_of('\0', 4), std::string::npos);
 }
