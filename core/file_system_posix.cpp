@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file calls on Linux and other POSIX systems: descriptors, positioned reads and writes, open-file
-// locks, a backup that has its name only once it is whole, files replaced by a rename.
+// locks, a backup that has its name only once it is whole (by a link, or on disks without links by a
+// rename that replaces nothing), files replaced by a rename.
 #include "file_system.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file calls on Windows: wide-character paths, a share mode that keeps other writers out, the
 // system's messages as UTF-8, seeks with reads and writes on the stream's descriptor, files replaced
-// by a move.
+// by a move, a backup named by a move that replaces nothing.
 #include "file_system.h"
 
 #include <algorithm>
@@ -444,7 +444,8 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
         if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
             outcome = BackupOutcome::Existed;
         } else {
-            failure = KindOfCode(code) == FailureKind::Busy ? EBUSY : EACCES;
+            const FailureKind kind = KindOfCode(code);
+            failure = kind == FailureKind::NoSpace ? ENOSPC : kind == FailureKind::Busy ? EBUSY : EACCES;
         }
     }
     if (failure != 0 || outcome != BackupOutcome::Made) {
