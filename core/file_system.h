@@ -154,8 +154,9 @@ LockOutcome LockWholeFile(int descriptor, int& error);
 
 // Whether another program holds the open file for editing, with a write lock of either kind that
 // LockWholeFile takes. Asks by taking read locks of both kinds, which keep writers out for as long as
-// the file stays open. False where the platform has no such locks (Windows: the editing program's
-// open keeps other writers out, not readers).
+// the file stays open. On Windows, where the editing program's open keeps other writers out but no
+// lock is left to find, whether any open of the file has the right to write it: a second open that
+// shares reading only is then refused.
 bool HeldByAnotherWriter(int descriptor);
 
 // Takes the file back to `length` when it is longer: only the zeros a save added go again, nothing
@@ -165,7 +166,8 @@ void TrimTo(int descriptor, std::uint64_t length);
 // Makes the file at least `end` bytes long and has the file system set aside room for every byte
 // from `start` to `end`, holes inside the file included where it can, so that no block's write can
 // fail for want of room or for the file size limit. Gives 0, or the reason (EFBIG for a file size
-// limit below `end`); on failure the length is as it was.
+// limit below `end`); on failure the length is as it was. On Windows a short file is lengthened by
+// writing its zeros; a file not marked sparse has no holes there.
 int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t start, std::uint64_t end);
 
 // Running out of room or into a limit (no space, a quota, the file size limit).
@@ -175,9 +177,12 @@ enum class BackupOutcome { Made, Existed, Failed };
 
 // Copies the first `length` bytes of the file behind `descriptor` to a new file `backupPath`, with
 // `syncToDisk` on disk before this returns. Nothing that has the name already is replaced or followed
-// (Existed). On POSIX systems the copy is written under no name (or a temporary one beside it) and
-// named only when it is whole; on Windows it is written under its name and removed again when the
-// copy fails. `chunk` is the copy's buffer; `error` the reason when Failed.
+// (Existed). The copy is written under no name or a temporary one beside it and named only when it
+// is whole: by a link, or where the file system has none (FAT, exFAT) by a rename or a move that
+// replaces nothing. Where it has neither, the name is taken by an exclusive create and the copy
+// written into it in order from its first byte, its last byte only once the rest is on disk: a copy
+// cut short is shorter than the file and holds only its first bytes. A failure removes what was
+// made. `chunk` is the copy's buffer; `error` the reason when Failed.
 BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
                            bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file calls on Linux and other POSIX systems: descriptors, positioned reads and writes, open-file
-// locks, a backup that has its name only once it is whole, files replaced by a rename.
+// locks, a backup that has its name only once it is whole (by a link, or on disks without links by a
+// rename that replaces nothing), files replaced by a rename.
 #include "file_system.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -169,11 +171,44 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether `error` says that the file system names no file by a link (FAT and exFAT have no links; a
+// folder on another device, a link count at its limit, a driver that refuses the call), rather than
+// that something stands in the way of this one.
+bool LinksRefused(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV ||
+           error == EMLINK || error == EINVAL || error == EACCES;
+}
+
+// Gives `from` the name `to` unless something has that name (EEXIST then), never following it.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 28)
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+#elif defined(SYS_renameat2)
+    return syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1U) == 0 ? 0 : errno;
+#else
+    static_cast<void>(from);
+    static_cast<void>(to);
+    return ENOSYS;
+#endif
+}
+
 // Gives the unnamed (or temporarily named) `file` the name `backupPath`, which is never replaced:
 // the call fails with EEXIST when anything has that name, a link included, and never follows it.
+// A temporary name is taken over by a rename that replaces nothing where links are refused; an
+// unnamed file can only be linked.
 int NameBackup(TemporaryFile& file, const std::string& backupPath) {
     if (!file.Name.empty()) {
-        return link(file.Name.c_str(), backupPath.c_str()) == 0 ? 0 : errno;
+        if (link(file.Name.c_str(), backupPath.c_str()) == 0) {
+            return 0;
+        }
+        if (const int error = errno; !LinksRefused(error)) {
+            return error;
+        }
+        const int error = RenameNoReplace(file.Name, backupPath);
+        if (error == 0) {
+            file.Name.clear();  // the temporary name went with the rename
+        }
+        return error;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, backupPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
@@ -526,9 +561,115 @@ bool IsNoRoom(int error) {
     return error == ENOSPC || error == EFBIG;
 }
 
+namespace {
+
+// Permission bits given to a file just made. A file system that keeps none (FAT, exFAT) refuses the
+// call or lacks it; the file then has what that file system gives every file, and the copy goes on.
+int TakeMode(int descriptor, mode_t mode) {
+    if (fchmod(descriptor, mode) == 0 || errno == ENOSYS || errno == EPERM || errno == EOPNOTSUPP) {
+        return 0;
+    }
+    return errno;
+}
+
+// The folder entry of a new name on disk too. The copy is whole and named already; a folder that
+// cannot be synced costs only the name's survival of a power loss, so its result does not undo it.
+void SyncFolder(const std::string& folder) {
+    const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor >= 0) {
+        static_cast<void>(fsync(folderDescriptor));
+        close(folderDescriptor);
+    }
+}
+
+// How far a way of making the backup got: Made and Existed are final, as is Failed with a reason
+// that is no refusal of the way itself; Refused hands on to the next way.
+enum class Attempt { Made, Existed, Failed, Refused };
+
+// The copy in `file` (unnamed, or under a temporary name), on disk, then named `backupPath`.
+Attempt CopyAndName(int descriptor, std::uint64_t length, const std::string& backupPath, bool syncToDisk,
+                    std::vector<std::uint8_t>& chunk, TemporaryFile& file, int& error) {
+    error = CopyContents(descriptor, file.Descriptor, length, chunk);
+    if (error == 0 && syncToDisk) {
+        error = SyncToDisk(file.Descriptor);
+    }
+    if (error != 0) {
+        return Attempt::Failed;
+    }
+    error = NameBackup(file, backupPath);
+    if (error == EEXIST) {
+        return Attempt::Existed;  // made by another program meanwhile; theirs stays
+    }
+    if (error != 0) {
+        return LinksRefused(error) ? Attempt::Refused : Attempt::Failed;
+    }
+    if (const int closed = file.Close(); closed != 0) {
+        error = closed;
+        unlink(backupPath.c_str());  // named, but not closed cleanly: not trusted as whole
+        return Attempt::Failed;
+    }
+    return Attempt::Made;
+}
+
+// Where the file system names a file neither by a link nor by a rename that replaces nothing: the
+// name itself is taken by an exclusive create, so that nothing is replaced, and the copy is written
+// into it in order from the first byte, so that at every moment it holds the file's first bytes and
+// nothing else. Its last byte is written only once every other one is on disk, which marks it whole:
+// it reaches the file's length then and not before. A copy cut short by a kill is shorter than the
+// file and holds only the file's own bytes. A failure removes it.
+Attempt CopyUnderTheName(int descriptor, std::uint64_t length, const std::string& backupPath, mode_t mode,
+                         bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error) {
+    TemporaryFile file;
+    file.Descriptor = open(backupPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (file.Descriptor < 0) {
+        error = errno;
+        return error == EEXIST ? Attempt::Existed : Attempt::Failed;
+    }
+    file.Name = backupPath;  // removed with `file` unless it is whole
+    const std::uint64_t last = length > 0 ? length - 1 : 0;
+    bool systemCopy = true;
+    error = TakeMode(file.Descriptor, mode);
+    if (error == 0) {
+        error = CopyRange(descriptor, file.Descriptor, 0, last, chunk, systemCopy);
+    }
+    if (error == 0 && syncToDisk) {
+        error = SyncToDisk(file.Descriptor);
+    }
+    if (error == 0) {
+        error = CopyRange(descriptor, file.Descriptor, last, length, chunk, systemCopy);
+    }
+    if (error == 0 && syncToDisk) {
+        error = SyncToDisk(file.Descriptor);
+    }
+    if (const int closed = file.Close(); error == 0) {
+        error = closed;
+    }
+    if (error != 0) {
+        return Attempt::Failed;
+    }
+    file.Name.clear();
+    return Attempt::Made;
+}
+
+BackupOutcome OutcomeOf(Attempt attempt) {
+    switch (attempt) {
+        case Attempt::Made:
+            return BackupOutcome::Made;
+        case Attempt::Existed:
+            return BackupOutcome::Existed;
+        case Attempt::Failed:
+        case Attempt::Refused:
+            break;
+    }
+    return BackupOutcome::Failed;
+}
+
+}  // namespace
+
 // Through a file of no name (or a temporary name beside it) that gets the name only when it is whole
 // and, with `syncToDisk`, on disk: a copy cut short by a failure, a kill or a power loss never has the
-// name.
+// name. Where the file system has neither links nor a rename that replaces nothing, under the name
+// itself, marked whole at the end (CopyUnderTheName).
 BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
                            bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error) {
     struct stat existing {};
@@ -546,58 +687,41 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
     struct stat status {};
     const mode_t mode = fstat(descriptor, &status) == 0 ? (status.st_mode & 0777) : 0644;
     const std::string folder = FolderOf(backupPath);
-    std::string temporaryName = backupPath + ".XXXXXX";
-    TemporaryFile file;
+    Attempt attempt = Attempt::Refused;
 #ifdef O_TMPFILE
-    file.Descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (file.Descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error = errno;
-        return BackupOutcome::Failed;
+    {
+        TemporaryFile file;
+        file.Descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (file.Descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error = errno;
+            return BackupOutcome::Failed;
+        }
+        if (file.Descriptor >= 0) {
+            attempt = CopyAndName(descriptor, length, backupPath, syncToDisk, chunk, file, error);
+        }
     }
 #endif
-    if (file.Descriptor < 0) {
+    if (attempt == Attempt::Refused) {
+        // A file of no name that cannot be named: the copy goes under a temporary name instead.
+        TemporaryFile file;
+        std::string temporaryName = backupPath + ".XXXXXX";
         file.Descriptor = mkostemp(temporaryName.data(), O_CLOEXEC);
         if (file.Descriptor < 0) {
             error = errno;
             return BackupOutcome::Failed;
         }
         file.Name = std::move(temporaryName);
-        if (fchmod(file.Descriptor, mode) != 0) {
-            error = errno;
-            return BackupOutcome::Failed;
-        }
+        error = TakeMode(file.Descriptor, mode);
+        attempt = error != 0 ? Attempt::Failed
+                             : CopyAndName(descriptor, length, backupPath, syncToDisk, chunk, file, error);
     }
-    error = CopyContents(descriptor, file.Descriptor, length, chunk);
-    if (error == 0 && syncToDisk) {
-        error = SyncToDisk(file.Descriptor);
+    if (attempt == Attempt::Refused) {
+        attempt = CopyUnderTheName(descriptor, length, backupPath, mode, syncToDisk, chunk, error);
     }
-    bool named = false;
-    if (error == 0) {
-        error = NameBackup(file, backupPath);
-        if (error == EEXIST) {
-            return BackupOutcome::Existed;  // made by another program meanwhile; theirs stays
-        }
-        named = error == 0;
+    if (attempt == Attempt::Made && syncToDisk) {
+        SyncFolder(folder);
     }
-    if (const int closed = file.Close(); error == 0) {
-        error = closed;
-    }
-    if (error != 0) {
-        if (named) {
-            unlink(backupPath.c_str());  // named, but not closed cleanly: not trusted as whole
-        }
-        return BackupOutcome::Failed;
-    }
-    if (syncToDisk) {
-        // The new name on disk too. The copy is whole and named already; a folder that cannot be
-        // synced costs only the name's survival of a power loss, so its result does not undo the copy.
-        const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderDescriptor >= 0) {
-            static_cast<void>(fsync(folderDescriptor));
-            close(folderDescriptor);
-        }
-    }
-    return BackupOutcome::Made;
+    return OutcomeOf(attempt);
 }
 
 int ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes) {

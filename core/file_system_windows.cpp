@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file calls on Windows: wide-character paths, a share mode that keeps other writers out, the
 // system's messages as UTF-8, seeks with reads and writes on the stream's descriptor, files replaced
-// by a move.
+// by a move, a backup named by a move that replaces nothing.
 #include "file_system.h"
 
 #include <algorithm>
@@ -326,8 +326,19 @@ bool NameTheSameFile(const std::string& first, const std::string& second) {
            one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
-// The editing program's open denies other writers, not readers, and leaves no lock to be found.
-bool HeldByAnotherWriter(int /*descriptor*/) {
+// The editing program's open denies other writers, not readers, and leaves no lock to be found: a
+// second open of the same file that lets others read it but not write it is refused with a sharing
+// violation exactly while some open has the right to write it (this one has not; deleting is let be).
+bool HeldByAnotherWriter(int descriptor) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const HANDLE probe = ReOpenFile(handle, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(probe);
     return false;
 }
 
@@ -366,30 +377,47 @@ void TrimTo(int descriptor, std::uint64_t length) {
     static_cast<void>(_chsize_s(descriptor, static_cast<__int64>(length)));
 }
 
-// Windows has no file size limit, and a file extended by _chsize_s gets no room set aside for holes.
+// Windows has no file size limit. A file that is shorter than `end` is lengthened by writing the
+// zeros it gets, so that every file system (FAT, NTFS, and the Linux one under wine, which a plain
+// change of length would leave with a hole) has room under every byte of it before the first block
+// is written; the room of the bytes it has is its own already, for the file systems here make no
+// holes in a file that is not marked sparse.
 int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t /*start*/, std::uint64_t end) {
-    if (length >= end) {
-        return 0;
+    static constexpr std::array<std::uint8_t, 4096> Zeros{};
+    for (std::uint64_t at = length; at < end;) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(Zeros.size(), end - at));
+        if (const int error = WriteAt(descriptor, Zeros.data(), count, at); error != 0) {
+            TrimTo(descriptor, length);
+            return error;
+        }
+        at += count;
     }
-    return _chsize_s(descriptor, static_cast<__int64>(end));
+    return 0;
 }
 
 bool IsNoRoom(int error) {
     return error == ENOSPC || error == EFBIG;
 }
 
-// Written under its final name, never over an existing file, as a plain copy of every byte; a copy
-// that fails half-way is removed again.
+// Written under a temporary name beside it, put on disk, then given its name by a move that replaces
+// nothing (a copy cut short never has the name); the temporary file is removed when any of it fails,
+// and a name taken meanwhile is left to whoever took it (Existed).
 BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::string& backupPath,
                            bool syncToDisk, std::vector<std::uint8_t>& chunk, int& error) {
-    const int backup = _wopen(WideOfUtf8(backupPath).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                              _S_IREAD | _S_IWRITE);
-    if (backup < 0) {
-        if (errno == EEXIST) {
-            return BackupOutcome::Existed;
+    const std::wstring wideBackup = WideOfUtf8(backupPath);
+    if (GetFileAttributesW(wideBackup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return BackupOutcome::Existed;  // a file, a folder or a link: left as it is, never followed
+    }
+    std::wstring temporary;
+    int backup = -1;
+    for (int attempt = 0; backup < 0; ++attempt) {
+        temporary = WideOfUtf8(backupPath + ".new-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(attempt));
+        backup = _wopen(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (backup < 0 && (errno != EEXIST || attempt >= 100)) {
+            error = errno;
+            return BackupOutcome::Failed;
         }
-        error = errno;
-        return BackupOutcome::Failed;
     }
     int failure = 0;
     for (std::uint64_t at = 0; at < length && failure == 0;) {
@@ -410,12 +438,24 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
     if (_close(backup) != 0 && failure == 0) {
         failure = errno;
     }
+    BackupOutcome outcome = BackupOutcome::Made;
+    if (failure == 0 && MoveFileExW(temporary.c_str(), wideBackup.c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+            outcome = BackupOutcome::Existed;
+        } else {
+            const FailureKind kind = KindOfCode(code);
+            failure = kind == FailureKind::NoSpace ? ENOSPC : kind == FailureKind::Busy ? EBUSY : EACCES;
+        }
+    }
+    if (failure != 0 || outcome != BackupOutcome::Made) {
+        _wunlink(temporary.c_str());
+    }
     if (failure != 0) {
-        _wunlink(WideOfUtf8(backupPath).c_str());
         error = failure;
         return BackupOutcome::Failed;
     }
-    return BackupOutcome::Made;
+    return outcome;
 }
 
 int ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes) {

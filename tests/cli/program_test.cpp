@@ -131,8 +131,7 @@ TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, {'G', 'h', 'b', 'd', 't', 'n'}}}));
 }
 
-#ifndef _WIN32
-// (The reading commands find the window's hold by its locks, which are POSIX's.)
+// The reading commands find the window's hold by its locks, or on Windows by its open that may write.
 TEST(ReadOnlyTest, ReadingCommandsReadAFileThatAnotherProgramHoldsForEditing) {
     const Workspace work;
     const std::string exe = work.Write("A.EXE", GameImage(GameEdition::EditionA));
@@ -155,6 +154,7 @@ TEST(ReadOnlyTest, ReadingCommandsReadAFileThatAnotherProgramHoldsForEditing) {
     EXPECT_EQ(unlocked.Output.find("warning:"), std::string::npos) << unlocked.Output;
 }
 
+#ifndef _WIN32
 // A file size limit between the end of the blocks and the end of the file: the blocks fit, their
 // backup does not. The program must not be killed by the limit's signal half-way through the copy.
 // (Limits and their signal are POSIX's.)

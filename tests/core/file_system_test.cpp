@@ -23,6 +23,11 @@
 #include "system_calls.h"
 #endif
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "synthetic_exe.h"
 #include "test_support.h"
 
@@ -206,6 +211,94 @@ TEST_F(FileSystemTest, AScratchFileHoldsWhatWasPutOrWhatTheLibraryWroteByItsName
     ASSERT_EQ(scratch.Take(taken), 0);
     EXPECT_EQ(taken, "written by name");
 }
+
+// The backup's copy has the name only when it is whole: what is left in the folder after it was made,
+// found already there, or failed half-way (a source that cannot be read).
+TEST_F(FileSystemTest, CopyToBackupNamesOnlyAWholeCopyAndReplacesNothing) {
+    const std::string path = Write("A.EXE", "the game's bytes");
+    const std::string backup = path + ".bak";
+    std::vector<std::uint8_t> chunk(4);  // several rounds of the copy
+    int error = 0;
+    {
+        const Stream source(OpenFileToRead(path));
+        ASSERT_TRUE(source);
+        ASSERT_EQ(CopyToBackup(DescriptorOf(source.get()), 16, backup, true, chunk, error),
+                  BackupOutcome::Made)
+            << SystemReason(error);
+        EXPECT_EQ(Read(backup), "the game's bytes");
+        EXPECT_EQ(NamesInFolder(), (Names{"A.EXE", "A.EXE.bak"}));
+
+        Write("A.EXE.bak", "theirs");
+        EXPECT_EQ(CopyToBackup(DescriptorOf(source.get()), 16, backup, true, chunk, error),
+                  BackupOutcome::Existed);
+        EXPECT_EQ(Read(backup), "theirs");
+        EXPECT_EQ(NamesInFolder(), (Names{"A.EXE", "A.EXE.bak"}));
+    }
+    fs::remove(backup);
+    // Open only to write: every read of it fails once the copy has begun.
+    const Stream writeOnly(OpenFile(path, "ab"));
+    ASSERT_TRUE(writeOnly);
+    EXPECT_EQ(CopyToBackup(DescriptorOf(writeOnly.get()), 16, backup, true, chunk, error),
+              BackupOutcome::Failed);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(NamesInFolder(), Names{"A.EXE"});
+}
+
+// The room the file system has set aside for the open file.
+std::uint64_t RoomOf(int descriptor) {
+#ifdef _WIN32
+    FILE_STANDARD_INFO facts{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    EXPECT_NE(GetFileInformationByHandleEx(handle, FileStandardInfo, &facts, sizeof(facts)), 0);
+    return static_cast<std::uint64_t>(facts.AllocationSize.QuadPart);
+#else
+    struct stat facts {};
+    EXPECT_EQ(fstat(descriptor, &facts), 0);
+    return static_cast<std::uint64_t>(facts.st_blocks) * 512;
+#endif
+}
+
+// A file shorter than the end of the blocks is made as long before the first block's write, with the
+// room for all of it set aside and its own bytes kept; one that is long enough is left as it is.
+TEST_F(FileSystemTest, MakeRoomForLengthensOnlyAShortFile) {
+    constexpr std::uint64_t End = std::uint64_t{1} << 20;
+    const std::string path = Write("A.EXE", "game");
+    {
+        const UpdateStream file = OpenForUpdate(path);
+        ASSERT_TRUE(file.File) << file.Error;
+        const int descriptor = DescriptorOf(file.File.get());
+        ASSERT_EQ(MakeRoomFor(descriptor, 4, 2, End), 0);
+        EXPECT_GE(RoomOf(descriptor), End - 2);
+        ASSERT_EQ(MakeRoomFor(descriptor, End, 0, 100), 0);
+    }
+    const std::string bytes = Read(path);
+    EXPECT_EQ(bytes.size(), End);
+    EXPECT_EQ(bytes.substr(0, 4), "game");
+    EXPECT_EQ(bytes.find_first_not_of('\0', 4), std::string::npos);
+}
+
+#ifdef _WIN32
+// The window's hold on Windows is its open that keeps other writers out, which any open with the right
+// to write shows as well; a reader beside it is no writer.
+TEST_F(FileSystemTest, HeldByAnotherWriterFindsAnOpenThatMayWrite) {
+    const std::string path = Write("A.EXE", "game");
+    const Stream reader(OpenFileToRead(path));
+    ASSERT_TRUE(reader);
+    {
+        const UpdateStream editor = OpenForUpdate(path);
+        ASSERT_TRUE(editor.File) << editor.Error;
+        EXPECT_TRUE(HeldByAnotherWriter(DescriptorOf(reader.get())));
+    }
+    {
+        const Stream otherReader(OpenFileToRead(path));
+        ASSERT_TRUE(otherReader);
+        EXPECT_FALSE(HeldByAnotherWriter(DescriptorOf(reader.get())));
+    }
+    const Stream appender(OpenFile(path, "ab"));
+    ASSERT_TRUE(appender);
+    EXPECT_TRUE(HeldByAnotherWriter(DescriptorOf(reader.get())));
+}
+#endif
 
 #ifndef _WIN32
 // The two kinds of write lock that the window takes, each from another open of the file.

@@ -113,7 +113,8 @@ TEST_F(ReadGameFileTest, AFileThatCannotBeOpenedForUpdateIsRead) {
 #endif
 
 // A file that the window holds connected (its write locks of both kinds, or on Windows its open that
-// keeps other writers out) is read as it is on disk; the locks tell that another program has it.
+// keeps other writers out) is read as it is on disk; the locks, or on Windows the open, tell that
+// another program has it.
 TEST_F(ReadGameFileTest, AFileHeldForEditingIsReadAndTheHoldIsTold) {
     const Bytes image = testkit::SyntheticExe(GameEdition::EditionA, BlockFill::Distinct);
     const std::string path = Write("A.EXE", image);
@@ -122,11 +123,7 @@ TEST_F(ReadGameFileTest, AFileHeldForEditingIsReadAndTheHoldIsTold) {
         ASSERT_TRUE(window.ConnectGameFile(path).Ok);
         const GameFileRead read = ReadGameFile(path, Image);
         ASSERT_TRUE(read.Ok) << read.Error;
-#ifdef _WIN32
-        EXPECT_FALSE(read.HeldByAnotherWriter) << "Windows leaves no lock to find";
-#else
         EXPECT_TRUE(read.HeldByAnotherWriter);
-#endif
         ExpectBlocksOf(Image, image, GameEdition::EditionA);
     }
     // The read's own locks went with it: the window connects again afterwards.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -849,9 +850,11 @@ TEST_F(SafeSaveTest, ARecordThatCouldNotBeReadIsNeverWritten) {
 
 #ifndef _WIN32
 // (Child processes killed half-way and file size limits are POSIX's.)
-// What a killed program left at the backup's name: nothing, or a copy that is whole.
-TEST_F(SafeSaveTest, ABackupKilledHalfWayLeavesNothingUnderItsName) {
-    const std::string path = Path.string();
+// The save of a child process, killed after the first `keep` bytes of the first write into the
+// backup's copy (into any file but `path` itself, or with `underTheName` into the file named
+// `<path>.bak`); the naming calls refused as `refusals` says.
+void KillDuringTheBackup(const std::string& path, const testkit::Refusals& refusals, bool underTheName,
+                         std::size_t keep) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -859,13 +862,12 @@ TEST_F(SafeSaveTest, ABackupKilledHalfWayLeavesNothingUnderItsName) {
         if (!connection.ConnectGameFile(path).Ok) {
             _exit(1);
         }
-        // The first write that goes anywhere but into the file itself is the backup's: half of it
-        // is done, then the program is killed.
+        const testkit::RefusedCalls refused(refusals);
         const testkit::InjectedCalls calls([&](const testkit::Call& call) {
-            const bool backup =
-                call.Kind == testkit::CallKind::Write && !testkit::IsFile(call.Descriptor, path);
-            return backup ? testkit::Outcome{testkit::Outcome::Action::Kill, 0, call.Size / 2}
-                          : testkit::Outcome{};
+            const bool backup = call.Kind == testkit::CallKind::Write &&
+                                (underTheName ? testkit::IsFile(call.Descriptor, path + ".bak")
+                                              : !testkit::IsFile(call.Descriptor, path));
+            return backup ? testkit::Outcome{testkit::Outcome::Action::Kill, 0, keep} : testkit::Outcome{};
         });
         DeclineAllQuestions decline;
         connection.SaveAllBlocks(decline);
@@ -874,14 +876,55 @@ TEST_F(SafeSaveTest, ABackupKilledHalfWayLeavesNothingUnderItsName) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(Backup())));
+}
+
+// What a killed program left at the backup's name: nothing, or a copy that is whole; also where the
+// file system has no links and the copy is named by a rename.
+TEST_F(SafeSaveTest, ABackupKilledHalfWayLeavesNothingUnderItsName) {
+    for (const int linkRefusal : {0, EPERM}) {
+        SCOPED_TRACE(linkRefusal == 0 ? "linked" : "renamed");
+        KillDuringTheBackup(Path.string(), testkit::Refusals{linkRefusal, 0, 0, {}}, false, Image.size() / 2);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Backup())));
+        EXPECT_EQ(ReadFile(Path), Image);
+        EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path()), fs::directory_iterator()), 1)
+            << "no temporary copy left beside it either";
+
+        Connect();
+        const SaveResult saved = Connection.SaveAllBlocks(Questions);
+        EXPECT_TRUE(saved.Ok) << saved.Error;
+        EXPECT_EQ(saved.BackupPath, Backup().string());
+        EXPECT_EQ(ReadFile(Backup()), Image);
+        Connection.DisconnectGameFile();
+        fs::remove(Backup());
+    }
+}
+
+// Where the file system has neither links nor a rename that replaces nothing, the copy is written
+// under its name: a kill leaves the file's first bytes there and nothing else, shorter than the
+// file, and taking a record back from it finds only what it holds whole.
+TEST_F(SafeSaveTest, ABackupKilledUnderItsNameIsTheFilesFirstBytesAndShorter) {
+    // Cut in the middle of the blocks.
+    KillDuringTheBackup(Path.string(), testkit::Refusals{EPERM, EINVAL, 0, {}}, true, BlockOffset(78, A) + 1);
+    ASSERT_TRUE(fs::is_regular_file(Backup()));
+    const Bytes cut = ReadFile(Backup());
+    ASSERT_GT(cut.size(), 0U);
+    ASSERT_LT(cut.size(), Image.size());
+    EXPECT_TRUE(std::equal(cut.begin(), cut.end(), Image.begin()));
     EXPECT_EQ(ReadFile(Path), Image);
 
     Connect();
-    const SaveResult saved = Connection.SaveAllBlocks(Questions);
-    EXPECT_TRUE(saved.Ok) << saved.Error;
-    EXPECT_EQ(saved.BackupPath, Backup().string());
-    EXPECT_EQ(ReadFile(Backup()), Image);
+    std::optional<std::size_t> inside;
+    std::optional<std::size_t> past;
+    for (std::size_t record = 0; record < Connection.Blocks().size(); ++record) {
+        const TextBlock& block = Connection.Blocks()[record];
+        (block.FileOffset + block.Size <= cut.size() ? inside : past) = record;
+    }
+    ASSERT_TRUE(inside.has_value() && past.has_value());
+    BlockBuffer into;
+    ASSERT_TRUE(Connection.ReadRecordOfBackup(*inside, into).Ok);
+    EXPECT_EQ(BytesOf(into),
+              Bytes(Image.begin() + into.FileOffset, Image.begin() + into.FileOffset + into.Size));
+    EXPECT_EQ(Connection.ReadRecordOfBackup(*past, into).Failure, RecordReadFailure::TooShort);
 }
 
 // Where the file size limit lies between the end of the blocks and the end of the file, the blocks
@@ -911,6 +954,83 @@ TEST_F(SafeSaveTest, AFileSizeLimitBelowTheFilesLengthStopsTheSaveBeforeTheBacku
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(ReadFile(Path), Image);
     EXPECT_FALSE(fs::exists(Backup()));
+}
+#endif
+
+#ifndef _WIN32
+// (The calls of a file system without links are refused through the Linux system calls.)
+struct NoLinksCase {
+    const char* Name;
+    testkit::Refusals Refusals;
+};
+
+void PrintTo(const NoLinksCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class NoLinksTest : public SafeSaveTest, public testing::WithParamInterface<NoLinksCase> {};
+
+// FAT and exFAT name no file by a link, some drivers refuse a rename that replaces nothing or the
+// permission bits: the backup is made all the same, whole and without a question, and nothing is
+// left beside it.
+TEST_P(NoLinksTest, TheBackupIsMadeWholeWithoutAQuestion) {
+    Connect();
+    const Bytes edited = Edit(1, "EDIT", Image);
+    SaveResult saved;
+    {
+        const testkit::RefusedCalls refused(GetParam().Refusals);
+        saved = Connection.SaveAllBlocks(Questions);
+    }
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(Questions.BackupAsked, std::vector<std::string>{});
+    EXPECT_EQ(saved.BackupPath, Backup().string());
+    EXPECT_EQ(ReadFile(Backup()), Image);
+    EXPECT_EQ(ReadFile(Path), edited);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder.Path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.EXE", "A.EXE.bak"}));
+    if (GetParam().Refusals.ChangeMode == 0) {
+        EXPECT_EQ(fs::status(Backup()).permissions(), fs::status(Path).permissions());
+    }
+}
+
+const std::vector<NoLinksCase> NoLinksCases = {
+    {"LinkNotPermitted", {EPERM, 0, 0, {}}},
+    {"LinkNotSupported", {EOPNOTSUPP, 0, 0, {}}},
+    {"LinkMissing", {ENOSYS, 0, 0, {}}},
+    {"LinkAcrossDevices", {EXDEV, 0, 0, {}}},
+    {"TooManyLinks", {EMLINK, 0, 0, {}}},
+    {"NoRenameFlags", {EPERM, EINVAL, 0, {}}},
+    {"NoRenameCall", {EPERM, ENOSYS, 0, {}}},
+    {"NoModeCall", {EPERM, 0, ENOSYS, {}}},
+    {"NoModeUnderTheName", {EPERM, EINVAL, EPERM, {}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refusals, NoLinksTest, testing::ValuesIn(NoLinksCases),
+                         [](const testing::TestParamInfo<NoLinksCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// A rename that replaces nothing finds the name taken by another program after the copy was made:
+// theirs stays, the save goes on, and the copy is not left beside it.
+TEST_F(SafeSaveTest, ANameTakenBeforeTheRenameIsLeftToItsMaker) {
+    const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    Connect();
+    const Bytes edited = Edit(1, "EDIT", Image);
+    SaveResult saved;
+    {
+        const testkit::RefusedCalls refused(
+            testkit::Refusals{EPERM, 0, 0, [&] { WriteFile(Backup(), theirs); }});
+        saved = Connection.SaveAllBlocks(Questions);
+    }
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_EQ(saved.BackupExisting, Backup().string());
+    EXPECT_EQ(ReadFile(Backup()), theirs);
+    EXPECT_EQ(ReadFile(Path), edited);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder.Path()), fs::directory_iterator()), 2);
 }
 #endif
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves that could hurt the user's file, as the user meets them in the window: a second window on the
 // same file, a file replaced or changed behind the window's back, a packed or wrong executable, an
-// existing backup, a backup that cannot be made, a device that runs out of room, a disk whose writes
-// or reads fail.
+// existing backup, a backup that cannot be made, a disk without links, a device that runs out of
+// room, a disk whose writes or reads fail.
 #include <cerrno>
 
 #include <QDir>
@@ -57,6 +57,8 @@ private slots:
     void BackupWithoutRoomWritesNothing();
     void BackupRefusedIsAskedAbout_data();
     void BackupRefusedIsAskedAbout();
+    void BackupOnADiskWithoutLinksIsMadeWithoutAQuestion_data();
+    void BackupOnADiskWithoutLinksIsMadeWithoutAQuestion();
     void FailedWriteReportsWhatTheDiskHolds_data();
     void FailedWriteReportsWhatTheDiskHolds();
     void UnreadRecordIsLeftAsItIs();
@@ -396,6 +398,34 @@ void SafeWriteFaultsTest::FailedWriteReportsWhatTheDiskHolds_data() {
     QTest::addColumn<bool>("failsAgain");
     QTest::newRow("put back") << false;
     QTest::newRow("fails again") << true;
+}
+
+void SafeWriteFaultsTest::BackupOnADiskWithoutLinksIsMadeWithoutAQuestion_data() {
+    QTest::addColumn<int>("renameRefusal");
+    QTest::newRow("renamed") << 0;
+    QTest::newRow("under its name") << EINVAL;
+}
+
+// A FAT or exFAT disk: no link, no permission bits (fchmod missing), and with some drivers no rename
+// that replaces nothing. Every connection's first save makes the whole backup and asks nothing.
+void SafeWriteFaultsTest::BackupOnADiskWithoutLinksIsMadeWithoutAQuestion() {
+    QFETCH(int, renameRefusal);
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    const QByteArray original = ReadWholeFile(path);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    StoreTypedText(form, 1, QStringLiteral("Edited"));
+    const qsizetype mark = LogLines(form).size();
+    {
+        const testkit::RefusedCalls refused(testkit::Refusals{EPERM, renameRefusal, ENOSYS, {}});
+        Click(form.Button12);
+    }
+    QCOMPARE(LogSince(form, mark), QStringList({line::Saving, line::BackupMade(path), line::Saved}));
+    QVERIFY(window.Prompts.Questions.isEmpty());
+    QCOMPARE(ReadWholeFile(path + ".bak"), original);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"A.EXE", "A.EXE.bak"}));
 }
 
 // Record 2's write stops after 170 bytes and then fails; where every later write fails too, nothing

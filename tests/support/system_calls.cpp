@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The process's own pread, pwrite and copy_file_range, which the program's calls reach before the C
-// library's: each asks the installed hook what to do, and does it through the system call itself.
+// library's: each asks the installed hook what to do, and does it through the system call itself;
+// and its own link, linkat, renameat2 and fchmod, refused while a guard says so.
 #include "system_calls.h"
 
 #include <cerrno>
 #include <csignal>
 #include <utility>
 
+#include <fcntl.h>
+#include <stdio.h>  // NOLINT(modernize-deprecated-headers): renameat2 is the C library's own
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -17,6 +20,12 @@ namespace glyphary::testkit {
 namespace {
 
 CallHook* Installed = nullptr;
+Refusals* Refused = nullptr;
+
+// The refusal of a call, or 0 to let it through.
+int RefusalOf(int Refusals::*call) {
+    return Refused != nullptr ? Refused->*call : 0;
+}
 
 Outcome Decide(CallKind kind, int descriptor, std::size_t size, std::uint64_t offset) {
     if (Installed == nullptr) {
@@ -72,6 +81,14 @@ InjectedCalls::~InjectedCalls() {
     delete std::exchange(Installed, nullptr);  // NOLINT(cppcoreguidelines-owning-memory)
 }
 
+RefusedCalls::RefusedCalls(Refusals refusals) {
+    Refused = new Refusals(std::move(refusals));  // NOLINT(cppcoreguidelines-owning-memory): freed below
+}
+
+RefusedCalls::~RefusedCalls() {
+    delete std::exchange(Refused, nullptr);  // NOLINT(cppcoreguidelines-owning-memory)
+}
+
 bool IsFile(int descriptor, const std::string& path) {
     struct stat open {};
     struct stat named {};
@@ -112,6 +129,49 @@ ssize_t copy_file_range(int source, off64_t* sourceOffset, int target, off64_t* 
     return glyphary::testkit::Apply(outcome, size, [&](std::size_t count) {
         return syscall(SYS_copy_file_range, source, sourceOffset, target, targetOffset, count, flags);
     });
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int link(const char* from, const char* to) {
+    if (const int error = glyphary::testkit::RefusalOf(&glyphary::testkit::Refusals::Link); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (const int error = glyphary::testkit::RefusalOf(&glyphary::testkit::Refusals::Link); error != 0) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_linkat, fromFolder, from, toFolder, to, flags));
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    if ((flags & RENAME_NOREPLACE) != 0) {
+        if (const int error = glyphary::testkit::RefusalOf(&glyphary::testkit::Refusals::RenameNoReplace);
+            error != 0) {
+            errno = error;
+            return -1;
+        }
+        if (glyphary::testkit::Refused != nullptr && glyphary::testkit::Refused->BeforeRename) {
+            glyphary::testkit::Refused->BeforeRename();
+        }
+    }
+    return static_cast<int>(syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int fchmod(int descriptor, mode_t mode) {
+    if (const int error = glyphary::testkit::RefusalOf(&glyphary::testkit::Refusals::ChangeMode);
+        error != 0) {
+        errno = error;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fchmod, descriptor, mode));
 }
 
 }  // extern "C"

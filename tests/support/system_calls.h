@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reads and writes of this process made to fail, stop short or end the process, for the faults that
-// the devices of a test machine do not make on their own (a failing disk, a kill during a copy).
+// Reads and writes of this process made to fail, stop short or end the process, and the naming calls
+// refused as a file system without links refuses them, for the faults that the devices of a test
+// machine do not make on their own (a failing disk, a kill during a copy, a FAT or exFAT disk).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,24 @@ public:
     ~InjectedCalls();
     InjectedCalls(const InjectedCalls&) = delete;
     InjectedCalls& operator=(const InjectedCalls&) = delete;
+};
+
+// The errors that the calls of a file system without hard links (FAT, exFAT) give in this process
+// while the guard lasts; 0 lets the call through.
+struct Refusals {
+    int Link = 0;                        // link and linkat
+    int RenameNoReplace = 0;             // renameat2 with RENAME_NOREPLACE
+    int ChangeMode = 0;                  // fchmod
+    std::function<void()> BeforeRename;  // run before a renameat2 that is let through
+};
+
+// Only one guard at a time.
+class RefusedCalls {
+public:
+    explicit RefusedCalls(Refusals refusals);
+    ~RefusedCalls();
+    RefusedCalls(const RefusedCalls&) = delete;
+    RefusedCalls& operator=(const RefusedCalls&) = delete;
 };
 
 // Whether `descriptor` is open on the file at `path` (the same device and inode).
