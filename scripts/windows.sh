@@ -563,14 +563,24 @@ check_licences() {
     die "package: THIRD-PARTY.txt in $where lacks the GCC Runtime Library Exception"
 }
 
-# The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png.
+# The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png;
+# and the installer's licence page under a Russian and an English wine: docs/installer-ru.png and
+# docs/installer-en.png.
 step_shot() {
   install_packages
   local app=$build_dir/package/glyphary-$(project_version)-win64
   [ -f "$app/glyphary.exe" ] || die "nothing packaged yet: run scripts/windows.sh package first"
   make_wine_prefix
+  make_locales
   wineserver -w
   WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe" "$root/docs/screenshot-windows.png"
+  local locale
+  for locale in ru_RU en_US; do
+    wineserver -w
+    "$root/scripts/windows/installer-shot.sh" "$app-setup.exe" "$locale.UTF-8" \
+      "$root/docs/installer-${locale%_*}.png"
+  done
+  wineserver -w
 }
 
 steps=("$@")
