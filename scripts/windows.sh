@@ -432,6 +432,17 @@ stop_screen() {
   fi
 }
 
+# The glyphary.exe that the upgrade check starts from the install folder, ended (on failure too, or
+# wine's session would wait for it).
+running=
+stop_running() {
+  if [ -n "$running" ]; then
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+    running=
+  fi
+}
+
 # What the zip holds runs on its own (no DLL from the build's folders), carries its resources and
 # licences, and the installer installs, upgrades only what no program holds, and uninstalls without
 # leaving anything behind.
@@ -461,19 +472,21 @@ check_package() {
   WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe"
   say "package: both programs run from the zip alone"
   wineserver -w
-  trap 'stop_keepalive; stop_screen' EXIT
+  trap 'stop_running; stop_keepalive; stop_screen' EXIT
   start_screen
   start_keepalive
 
   local installed='C:\Program Files\Glyphary' unix_installed waited setup=$out/$name-setup.exe
   unix_installed=$(winepath -u "$installed")
   local shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Glyphary.lnk
+  local desktop=$WINEPREFIX/drive_c/users/Public/Desktop/Glyphary.lnk
   local uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary'
   local open_with_key='HKLM\Software\Classes\Applications\glyphary.exe\shell\open\command'
   wine "$setup" /S >/dev/null 2>&1 || die "installer: a silent install failed"
   [ -f "$unix_installed/glyphary.exe" ] && [ -f "$unix_installed/platforms/qwindows.dll" ] ||
     die "installer: nothing installed in $installed"
   [ -f "$shortcut" ] || die "installer: no Start-menu entry Glyphary"
+  [ -f "$desktop" ] || die "installer: no desktop shortcut Glyphary"
   check_licences "$unix_installed" "$installed"
   local value expected
   for value in "DisplayVersion=$(project_version)" "Publisher=Glyphary developers" \
@@ -501,7 +514,7 @@ check_package() {
   folder_sums "$unix_installed" >"$folder/older.sums"
   folder_sums "$app" >"$folder/package.sums"
   wine "$unix_installed/glyphary.exe" -platform windows >/dev/null 2>&1 &
-  local running=$!
+  running=$!
   waited=0
   until grep -q 'Qt6Core.dll' "/proc/$running/maps" 2>/dev/null; do
     sleep 0.5
@@ -514,8 +527,17 @@ check_package() {
   folder_sums "$unix_installed" | cmp -s - "$folder/older.sums" ||
     die "installer: a silent upgrade while glyphary.exe runs changed files"
   say "installer: refuses a silent upgrade while glyphary.exe runs (status $status), no file changed"
-  kill "$running" 2>/dev/null || true
-  wait "$running" 2>/dev/null || true
+  # The uninstaller too. Run in place (_?=, which takes a path without spaces), it is the program
+  # whose status this is.
+  status=0
+  wine "$unix_installed/uninstall.exe" /S "_?=$(winepath -s "$installed")" >/dev/null 2>&1 || status=$?
+  [ $status -ne 0 ] || die "uninstaller: a silent uninstall while glyphary.exe runs exited 0"
+  folder_sums "$unix_installed" | cmp -s - "$folder/older.sums" ||
+    die "uninstaller: a silent uninstall while glyphary.exe runs changed files"
+  wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+    die "uninstaller: a silent uninstall while glyphary.exe runs removed the uninstall entry"
+  say "uninstaller: refuses a silent uninstall while glyphary.exe runs (status $status), no file changed"
+  stop_running
   # Closed, the upgrade goes through, here with the Open-with entry asked for.
   wine "$setup" /S /OPENWITH >/dev/null 2>&1 || die "installer: a silent upgrade after glyphary.exe closed failed"
   folder_sums "$unix_installed" | cmp -s - "$folder/package.sums" ||
@@ -529,10 +551,11 @@ check_package() {
   # The uninstaller copies itself away and runs from there; its work is done when the folder is gone.
   wine "$unix_installed/uninstall.exe" /S >/dev/null 2>&1
   waited=0
-  while [ -e "$unix_installed" ] || [ -e "$shortcut" ]; do
+  while [ -e "$unix_installed" ] || [ -e "$shortcut" ] || [ -e "$desktop" ]; do
     sleep 1
     waited=$((waited + 1))
-    [ $waited -lt 60 ] || die "installer: the uninstaller left $(find "$unix_installed" "$shortcut" 2>/dev/null | head -n 3)"
+    [ $waited -lt 60 ] ||
+      die "installer: the uninstaller left $(find "$unix_installed" "$shortcut" "$desktop" 2>/dev/null | head -n 3)"
   done
   ! wine reg query "$uninstall_key" >/dev/null 2>&1 || die "uninstaller: the uninstall entry is still there"
   ! wine reg query 'HKLM\Software\Classes\Applications\glyphary.exe' >/dev/null 2>&1 ||

@@ -95,7 +95,10 @@ Function ${PREFIX}WaitForFiles
   again:
   StrCpy $R9 ""
   !insertmacro GLYPHARY_CHECK_FILES
-  !insertmacro GLYPHARY_CHECK_FILE "uninstall.exe"
+  ; The installer rewrites the uninstaller; the uninstaller may be running from its own file.
+  !if "${PREFIX}" == ""
+    !insertmacro GLYPHARY_CHECK_FILE "uninstall.exe"
+  !endif
   StrCmp $R9 "" 0 +2
   Return
   MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(${MESSAGE})" /SD IDCANCEL IDRETRY again
