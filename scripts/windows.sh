@@ -329,6 +329,33 @@ project_version() {
   sed -n 's/^project(glyphary VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt"
 }
 
+# The libraries' licences and notices, from the Debian source packages and copyright files they were
+# built from: Qt's LGPL-3 beside Glyphary's GPL-3 (LICENSE.txt), and THIRD-PARTY.txt.
+stage_licences() {
+  local stage=$1 qt_src gettext_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
+  command -v python3 >/dev/null || die "package: python3 is needed to write THIRD-PARTY.txt"
+  qt_src=$(fetch_source qt6-base "$qt_version")
+  gettext_src=$(fetch_source gettext "$gettext_version")
+  mingw_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
+  mingw_src=$(fetch_source mingw-w64 "$mingw_version")
+  translations_version=$(dpkg-query -W -f='${source:Version}' qt6-translations-l10n)
+  # libstdc++ and libgcc come with the compiler, built from GCC's own source package.
+  runtime=gcc-mingw-w64-x86-64-posix-runtime
+  gcc_source=$(dpkg-query -W -f='${Built-Using}' "$runtime" | sed -n 's/^\(gcc-[0-9]*\) (= \(.*\))$/\1 \2/p')
+  [ -n "$gcc_source" ] || die "package: $runtime does not say which GCC source it was built from"
+  gcc_upstream=${gcc_source#* }
+  gcc_upstream=${gcc_upstream%%-*}
+  python3 "$root/scripts/windows/third-party.py" "$stage/THIRD-PARTY.txt.new" \
+    --qt "$qt_src" "$qt_version" --translations "$translations_version" \
+    --gettext "$gettext_src" "$gettext_version" --mingw "$mingw_src" "$mingw_version" \
+    --gcc "/usr/share/doc/$runtime/copyright" "$gcc_upstream" \
+    "gcc-mingw-w64 $(dpkg-query -W -f='${source:Version}' "$runtime") (from $gcc_source)" \
+    --project "$(project_version)" https://glyphary.example.org/
+  sed 's/$/\r/' "$stage/THIRD-PARTY.txt.new" >"$stage/THIRD-PARTY.txt"
+  rm "$stage/THIRD-PARTY.txt.new"
+  sed 's/$/\r/' "$qt_src/LICENSES/LGPL-3.0-only.txt" >"$stage/LGPL-3.txt"
+}
+
 step_package() {
   install_packages
   [ -f "$build_dir/app/glyphary.exe" ] || die "nothing built yet: run scripts/windows.sh build first"
@@ -352,23 +379,90 @@ step_package() {
   # Text files with Windows line ends, so that Notepad shows them as written.
   sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
   sed 's/$/\r/' "$root/data/windows/README.txt" >"$stage/README.txt"
+  stage_licences "$stage"
   find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $triple-strip --strip-unneeded {} +
   (cd "$out" && zip -q -r -9 -X "$name.zip" "$name")
-  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" \
+  # The installer installs, checks and removes exactly the files of the folder.
+  "$root/scripts/windows/nsis-files.sh" "$stage" "$out/files.nsh"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$out/files.nsh" \
+    -DICON="$root/data/icons/glyphary.ico" -DOUTFILE="$out/$name-setup.exe" \
     "$root/data/windows/glyphary.nsi" >/dev/null
   say "made $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) KiB) and" \
     "$out/$name-setup.exe ($(du -k "$out/$name-setup.exe" | cut -f1) KiB)"
   check_package "$out" "$name"
 }
 
-# What the zip holds runs on its own (no DLL from the build's folders), and the installer installs
-# and uninstalls without leaving anything behind.
+# The resource types a Windows program carries, in hexadecimal, one a line.
+resource_types() {
+  $triple-objdump -p "$1" | sed -n '/^The .rsrc Resource Directory section/,/^$/s/^[0-9a-f]*   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p'
+}
+
+# The content of every file of a folder but the uninstaller, by checksum.
+folder_sums() {
+  (cd "$1" && find . -type f ! -name uninstall.exe -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum)
+}
+
+# A value of the registry as `reg query` prints it, or nothing; no name: the key's default value.
+registry_value() {
+  local name=${2:-(Default)} which=(/v "${2:-}")
+  [ -n "${2:-}" ] || which=(/ve)
+  wine reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$name *REG_[A-Z_]* *//p"
+}
+
+# A virtual screen for the programs that the installer's checks start: glyphary.exe needs one to run
+# on the windows platform, the only one the package ships. It is there before wine's session starts,
+# so that the session's windows go to it.
+screen_pid=
+start_screen() {
+  local display
+  display=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display" >/dev/null 2>&1 &
+  screen_pid=$!
+  for _ in $(seq 50); do [ -s "$display" ] && break; sleep 0.1; done
+  [ -s "$display" ] || die "no virtual screen (Xvfb)"
+  export DISPLAY=:$(cat "$display")
+  rm -f "$display"
+}
+stop_screen() {
+  if [ -n "$screen_pid" ]; then
+    kill "$screen_pid" 2>/dev/null || true
+    wait "$screen_pid" 2>/dev/null || true
+    screen_pid=
+    unset DISPLAY
+  fi
+}
+
+# The glyphary.exe that the upgrade check starts from the install folder, ended (on failure too, or
+# wine's session would wait for it).
+running=
+stop_running() {
+  if [ -n "$running" ]; then
+    kill "$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+    running=
+  fi
+}
+
+# What the zip holds runs on its own (no DLL from the build's folders), carries its resources and
+# licences, and the installer installs, upgrades only what no program holds, and uninstalls without
+# leaving anything behind.
 check_package() {
   local out=$1 name=$2 folder
   make_wine_prefix
   folder=$(mktemp -d)
   (cd "$folder" && unzip -q "$out/$name.zip")
   local app=$folder/$name
+  local program type
+  # 14 the icon group, 16 the version information, 24 the manifest.
+  for program in glyphary.exe glyphary-cli.exe; do
+    for type in e 10 18; do
+      resource_types "$app/$program" | grep -qx "$type" ||
+        die "package: $program carries no resource of type $((16#$type))"
+    done
+  done
+  say "package: both programs carry their icon, version information and manifest"
+  check_licences "$app" "the zip"
+
   local version
   version=$(WINEPATH= wine "$app/glyphary-cli.exe" --version 2>/dev/null | tr -d '\r')
   [ "$version" = "glyphary-cli $(project_version)" ] || die "package: glyphary-cli.exe --version gave '$version'"
@@ -378,40 +472,138 @@ check_package() {
   WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe"
   say "package: both programs run from the zip alone"
   wineserver -w
+  trap 'stop_running; stop_keepalive; stop_screen' EXIT
+  start_screen
   start_keepalive
 
-  local installed='C:\Program Files\Glyphary' unix_installed waited
+  local installed='C:\Program Files\Glyphary' unix_installed waited setup=$out/$name-setup.exe
   unix_installed=$(winepath -u "$installed")
   local shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Glyphary.lnk
-  wine "$out/$name-setup.exe" /S >/dev/null 2>&1
+  local desktop=$WINEPREFIX/drive_c/users/Public/Desktop/Glyphary.lnk
+  local uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary'
+  local open_with_key='HKLM\Software\Classes\Applications\glyphary.exe\shell\open\command'
+  wine "$setup" /S >/dev/null 2>&1 || die "installer: a silent install failed"
   [ -f "$unix_installed/glyphary.exe" ] && [ -f "$unix_installed/platforms/qwindows.dll" ] ||
     die "installer: nothing installed in $installed"
   [ -f "$shortcut" ] || die "installer: no Start-menu entry Glyphary"
-  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary' >/dev/null 2>&1 ||
-    die "installer: no uninstall entry"
+  [ -f "$desktop" ] || die "installer: no desktop shortcut Glyphary"
+  check_licences "$unix_installed" "$installed"
+  local value expected
+  for value in "DisplayVersion=$(project_version)" "Publisher=Glyphary developers" \
+      "InstallLocation=$installed" "DisplayIcon=$installed\\glyphary.exe,0"; do
+    expected=${value#*=}
+    [ "$(registry_value "$uninstall_key" "${value%%=*}")" = "$expected" ] ||
+      die "installer: the uninstall entry's ${value%%=*} is '$(registry_value "$uninstall_key" "${value%%=*}")', not '$expected'"
+  done
+  # The size in KiB, as a DWORD: at least the zip's unpacked size.
+  local size unpacked
+  size=$(registry_value "$uninstall_key" EstimatedSize)
+  unpacked=$(du -sk "$app" | cut -f1)
+  [ -n "$size" ] && [ $((size)) -ge $((unpacked * 9 / 10)) ] ||
+    die "installer: the uninstall entry's EstimatedSize is '$size' for $unpacked KiB"
+  [ -z "$(registry_value "$open_with_key")" ] ||
+    die "installer: the Open-with entry was made without being asked for"
+  say "installer: installs the programs, the licences, a Start-menu entry and a complete uninstall entry"
+
+  # An older install: every file differs from the package's by two bytes at its end, which the
+  # programs do not read. While glyphary.exe runs from it, an upgrade changes nothing.
+  local file
+  while IFS= read -r -d '' file; do
+    printf '\r\n' >>"$file"
+  done < <(find "$unix_installed" -type f ! -name uninstall.exe -print0)
+  folder_sums "$unix_installed" >"$folder/older.sums"
+  folder_sums "$app" >"$folder/package.sums"
+  wine "$unix_installed/glyphary.exe" -platform windows >/dev/null 2>&1 &
+  running=$!
+  waited=0
+  until grep -q 'Qt6Core.dll' "/proc/$running/maps" 2>/dev/null; do
+    sleep 0.5
+    waited=$((waited + 1))
+    [ $waited -lt 120 ] || die "installer check: glyphary.exe did not start from $installed"
+  done
+  local status=0
+  wine "$setup" /S >/dev/null 2>&1 || status=$?
+  [ $status -ne 0 ] || die "installer: a silent upgrade while glyphary.exe runs exited 0"
+  folder_sums "$unix_installed" | cmp -s - "$folder/older.sums" ||
+    die "installer: a silent upgrade while glyphary.exe runs changed files"
+  say "installer: refuses a silent upgrade while glyphary.exe runs (status $status), no file changed"
+  # The uninstaller too. Run in place (_?=, which takes a path without spaces), it is the program
+  # whose status this is.
+  status=0
+  wine "$unix_installed/uninstall.exe" /S "_?=$(winepath -s "$installed")" >/dev/null 2>&1 || status=$?
+  [ $status -ne 0 ] || die "uninstaller: a silent uninstall while glyphary.exe runs exited 0"
+  folder_sums "$unix_installed" | cmp -s - "$folder/older.sums" ||
+    die "uninstaller: a silent uninstall while glyphary.exe runs changed files"
+  wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+    die "uninstaller: a silent uninstall while glyphary.exe runs removed the uninstall entry"
+  say "uninstaller: refuses a silent uninstall while glyphary.exe runs (status $status), no file changed"
+  stop_running
+  # Closed, the upgrade goes through, here with the Open-with entry asked for.
+  wine "$setup" /S /OPENWITH >/dev/null 2>&1 || die "installer: a silent upgrade after glyphary.exe closed failed"
+  folder_sums "$unix_installed" | cmp -s - "$folder/package.sums" ||
+    die "installer: the upgrade did not replace every file by the package's"
+  [ "$(registry_value "$open_with_key")" = "\"$installed\\glyphary.exe\" \"%1\"" ] ||
+    die "installer: /OPENWITH made no Open-with entry"
+  wine reg query 'HKLM\Software\Classes\.exe\OpenWithProgids' /v Glyphary.GameExecutable >/dev/null 2>&1 ||
+    die "installer: /OPENWITH listed no ProgID for .exe files"
+  say "installer: once glyphary.exe is closed, the upgrade replaces every file"
+
   # The uninstaller copies itself away and runs from there; its work is done when the folder is gone.
   wine "$unix_installed/uninstall.exe" /S >/dev/null 2>&1
   waited=0
-  while [ -e "$unix_installed" ] || [ -e "$shortcut" ]; do
+  while [ -e "$unix_installed" ] || [ -e "$shortcut" ] || [ -e "$desktop" ]; do
     sleep 1
     waited=$((waited + 1))
-    [ $waited -lt 60 ] || die "installer: the uninstaller left $(find "$unix_installed" "$shortcut" 2>/dev/null | head -n 3)"
+    [ $waited -lt 60 ] ||
+      die "installer: the uninstaller left $(find "$unix_installed" "$shortcut" "$desktop" 2>/dev/null | head -n 3)"
   done
-  ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Glyphary' >/dev/null 2>&1 ||
-    die "uninstaller: the uninstall entry is still there"
+  ! wine reg query "$uninstall_key" >/dev/null 2>&1 || die "uninstaller: the uninstall entry is still there"
+  ! wine reg query 'HKLM\Software\Classes\Applications\glyphary.exe' >/dev/null 2>&1 ||
+    die "uninstaller: the Open-with entry is still there"
+  ! wine reg query 'HKLM\Software\Classes\Glyphary.GameExecutable' >/dev/null 2>&1 ||
+    die "uninstaller: the ProgID Glyphary.GameExecutable is still there"
+  ! wine reg query 'HKLM\Software\Classes\.exe\OpenWithProgids' /v Glyphary.GameExecutable >/dev/null 2>&1 ||
+    die "uninstaller: .exe files still list Glyphary.GameExecutable"
   rm -rf "$folder"
   stop_keepalive
-  say "installer: installs with a Start-menu entry and uninstalls cleanly"
+  stop_screen
+  say "uninstaller: removes the programs, the entries and the Open-with entry"
 }
 
-# The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png.
+# The licences in a folder of the package: Glyphary's GPL-3, Qt's LGPL-3, and a notice for every DLL.
+check_licences() {
+  local folder=$1 where=$2 file dll
+  for file in LICENSE.txt LGPL-3.txt THIRD-PARTY.txt; do
+    [ -s "$folder/$file" ] || die "package: no $file in $where"
+  done
+  grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/LICENSE.txt" || die "package: LICENSE.txt in $where is not the GPL"
+  grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$folder/LGPL-3.txt" || die "package: LGPL-3.txt in $where is not the LGPL"
+  while IFS= read -r -d '' dll; do
+    grep -qF "$(basename "$dll")" "$folder/THIRD-PARTY.txt" ||
+      die "package: THIRD-PARTY.txt in $where says nothing of $(basename "$dll")"
+  done < <(find "$folder" -name '*.dll' -print0)
+  grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$folder/THIRD-PARTY.txt" ||
+    die "package: THIRD-PARTY.txt in $where lacks the GCC Runtime Library Exception"
+}
+
+# The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png;
+# and the installer's licence page under a Russian and an English wine: docs/installer-ru.png and
+# docs/installer-en.png.
 step_shot() {
   install_packages
   local app=$build_dir/package/glyphary-$(project_version)-win64
   [ -f "$app/glyphary.exe" ] || die "nothing packaged yet: run scripts/windows.sh package first"
   make_wine_prefix
+  make_locales
   wineserver -w
   WINEPATH= "$root/scripts/windows/window-check.sh" "$app/glyphary.exe" "$root/docs/screenshot-windows.png"
+  local locale
+  for locale in ru_RU en_US; do
+    wineserver -w
+    "$root/scripts/windows/installer-shot.sh" "$app-setup.exe" "$locale.UTF-8" \
+      "$root/docs/installer-${locale%_*}.png"
+  done
+  wineserver -w
 }
 
 steps=("$@")

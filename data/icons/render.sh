@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Renders the program icon's PNGs from glyphary.svg: 256 x 256 in full colour, 32 x 32 in 16 colours.
-# Needs rsvg-convert (librsvg2-bin) and ImageMagick; the PNGs are committed, so a build never runs this.
+# Renders the program icon's PNGs from glyphary.svg: 256 x 256 in full colour, 32 x 32 in 16 colours;
+# and glyphary.ico, the Windows programs' icon, at the sizes Windows asks for.
+# Needs rsvg-convert (librsvg2-bin), ImageMagick and icotool (icoutils); the files are committed, so a
+# build never runs this.
 set -euo pipefail
 cd "$(dirname "$0")"
 work=$(mktemp -d)
@@ -29,3 +31,14 @@ convert "$work/32.png" -channel A -threshold 50% +channel -background black -alp
     echo "// MAINICON: the program's icon, 32 x 32 in 16 colours, made from glyphary-32.png by render.sh."
     convert glyphary-32.png xpm:- | sed -e '1d' -e 's/^static const char \*[^[]*\[\]/static const char* const MAINICON[]/'
 } > glyphary-32.xpm
+
+# Windows picks the size it shows from the icon file: 16 to 48 for lists and the taskbar, 64 to 256 for
+# Explorer's larger views. Each is drawn from the master at its own size rather than scaled from
+# another; the largest is kept as PNG inside the file, as Windows stores it.
+sizes=(16 24 32 48 64 128)
+pictures=()
+for size in "${sizes[@]}"; do
+    rsvg-convert -w "$size" -h "$size" glyphary.svg -o "$work/ico-$size.png"
+    pictures+=("$work/ico-$size.png")
+done
+icotool -c -o glyphary.ico "${pictures[@]}" -r glyphary-256.png
