@@ -50,40 +50,44 @@ TEST_P(SplitCommandLineTest, SplitsAsCommandLineToArgvWDoes) {
 }
 #endif
 
-const SplitCase Cases[] = {
-    {"Words", LR"(glyphary-cli.exe list A.EXE)", {L"glyphary-cli.exe", L"list", L"A.EXE"}},
-    {"RunsOfSpacesAndTabs", L"p  a\t\tb \t ", {L"p", L"a", L"b"}},
-    {"ProgramAlone", L"p", {L"p"}},
-    {"Empty", L"", {}},
-    {"CyrillicPath",
-     LR"(p export Игры\A.EXE -o "Игры\перевод.po")",
-     {L"p", L"export", LR"(Игры\A.EXE)", L"-o", LR"(Игры\перевод.po)"}},
-    // The program's name: up to the next quote, backslashes and all, or up to a blank.
-    {"QuotedProgramWithSpaces",
-     LR"("C:\Program Files\Glyphary\glyphary-cli.exe" --version)",
-     {LR"(C:\Program Files\Glyphary\glyphary-cli.exe)", L"--version"}},
-    {"ProgramKeepsABackslashBeforeItsQuote", LR"("C:\Games\" x)", {LR"(C:\Games\)", L"x"}},
-    {"ArgumentRightAfterTheProgramsQuote", LR"("p"arg)", {L"p", L"arg"}},
-    {"UnquotedProgramKeepsItsQuotes", LR"(a"b c" d)", {LR"(a"b)", L"c d"}},
-    // Arguments: quotes group blanks and vanish.
-    {"QuotedArgumentWithSpaces", LR"(p "A B.EXE" x)", {L"p", L"A B.EXE", L"x"}},
-    {"EmptyQuotedArgument", LR"(p "" b)", {L"p", L"", L"b"}},
-    {"QuotesInsideAWord", LR"(p a"b c"d)", {L"p", L"ab cd"}},
-    {"UnclosedQuoteRunsToTheEnd", LR"(p "a b)", {L"p", L"a b"}},
-    // Backslashes count only before a quote.
-    {"BackslashesAlone", LR"(p C:\Игры\A.EXE a\\b c\)", {L"p", LR"(C:\Игры\A.EXE)", LR"(a\\b)", LR"(c\)"}},
-    {"EvenBackslashesBeforeAQuote", LR"(p a\\"b c")", {L"p", LR"(a\b c)"}},
-    {"OddBackslashesBeforeAQuote", LR"(p a\"b a\\\"b)", {L"p", LR"(a"b)", LR"(a\"b)"}},
-    {"TrailingBackslashOfAQuotedFolder", LR"(p "C:\Games\\" x)", {L"p", LR"(C:\Games\)", L"x"}},
-    {"EscapedQuoteThenQuotedPart", LR"(p \""a b")", {L"p", LR"("a b)"}},
-    // Runs of quotes: inside a quoted part two are one plain quote and end it, three go on.
-    {"TwoQuotesInsideEndThePart", LR"(p "a""b c")", {L"p", LR"(a"b)", L"c"}},
-    {"ThreeQuotesInsideGoOn", LR"(p "a"""b c")", {L"p", LR"(a"b c)"}},
-    {"ThreeQuotesOutside", LR"(p """a b)", {L"p", LR"("a)", L"b"}},
-    {"SixQuotes", LR"(p """""" x)", {L"p", LR"("")", L"x"}},
-};
+std::vector<SplitCase> Cases() {
+    return {
+        {"Words", LR"(glyphary-cli.exe list A.EXE)", {L"glyphary-cli.exe", L"list", L"A.EXE"}},
+        {"RunsOfSpacesAndTabs", L"p  a\t\tb \t ", {L"p", L"a", L"b"}},
+        {"ProgramAlone", L"p", {L"p"}},
+        {"Empty", L"", {}},
+        {"CyrillicPath",
+         LR"(p export Игры\A.EXE -o "Игры\перевод.po")",
+         {L"p", L"export", LR"(Игры\A.EXE)", L"-o", LR"(Игры\перевод.po)"}},
+        // The program's name: up to the next quote, backslashes and all, or up to a blank.
+        {"QuotedProgramWithSpaces",
+         LR"("C:\Program Files\Glyphary\glyphary-cli.exe" --version)",
+         {LR"(C:\Program Files\Glyphary\glyphary-cli.exe)", L"--version"}},
+        {"ProgramKeepsABackslashBeforeItsQuote", LR"("C:\Games\" x)", {LR"(C:\Games\)", L"x"}},
+        {"ArgumentRightAfterTheProgramsQuote", LR"("p"arg)", {L"p", L"arg"}},
+        {"UnquotedProgramKeepsItsQuotes", LR"(a"b c" d)", {LR"(a"b)", L"c d"}},
+        // Arguments: quotes group blanks and vanish.
+        {"QuotedArgumentWithSpaces", LR"(p "A B.EXE" x)", {L"p", L"A B.EXE", L"x"}},
+        {"EmptyQuotedArgument", LR"(p "" b)", {L"p", L"", L"b"}},
+        {"QuotesInsideAWord", LR"(p a"b c"d)", {L"p", L"ab cd"}},
+        {"UnclosedQuoteRunsToTheEnd", LR"(p "a b)", {L"p", L"a b"}},
+        // Backslashes count only before a quote.
+        {"BackslashesAlone",
+         LR"(p C:\Игры\A.EXE a\\b c\)",
+         {L"p", LR"(C:\Игры\A.EXE)", LR"(a\\b)", LR"(c\)"}},
+        {"EvenBackslashesBeforeAQuote", LR"(p a\\"b c")", {L"p", LR"(a\b c)"}},
+        {"OddBackslashesBeforeAQuote", LR"(p a\"b a\\\"b)", {L"p", LR"(a"b)", LR"(a\"b)"}},
+        {"TrailingBackslashOfAQuotedFolder", LR"(p "C:\Games\\" x)", {L"p", LR"(C:\Games\)", L"x"}},
+        {"EscapedQuoteThenQuotedPart", LR"(p \""a b")", {L"p", LR"("a b)"}},
+        // Runs of quotes: inside a quoted part two are one plain quote and end it, three go on.
+        {"TwoQuotesInsideEndThePart", LR"(p "a""b c")", {L"p", LR"(a"b)", L"c"}},
+        {"ThreeQuotesInsideGoOn", LR"(p "a"""b c")", {L"p", LR"(a"b c)"}},
+        {"ThreeQuotesOutside", LR"(p """a b)", {L"p", LR"("a)", L"b"}},
+        {"SixQuotes", LR"(p """""" x)", {L"p", LR"("")", L"x"}},
+    };
+}
 
-INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, ::testing::ValuesIn(Cases),
+INSTANTIATE_TEST_SUITE_P(Rules, SplitCommandLineTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.Name; });
 
 }  // namespace
