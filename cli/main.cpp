@@ -19,6 +19,7 @@
 #include <windows.h>
 #endif
 
+#include "command_line.h"
 #include "commands.h"
 #include "file_system.h"
 
@@ -26,20 +27,20 @@ namespace {
 
 #ifdef _WIN32
 // Windows hands main() its arguments in the ANSI code page, which turns every other letter of a path
-// into '?': the wide command line is read instead, as UTF-8, the form the library takes paths in.
+// into '?': the wide command line is read instead, as UTF-8, the form the library takes paths in. It
+// is split here rather than by CommandLineToArgvW, whose SHELL32 costs more to load than the whole
+// rest of the program's start.
 std::vector<std::string> Utf8Arguments() {
     std::vector<std::string> arguments;
-    int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 0; wide != nullptr && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        if (size > 1) {
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
+    for (const std::wstring& wide : glyphary::SplitCommandLine(GetCommandLineW())) {
+        const int length = static_cast<int>(wide.size());
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+        if (size > 0) {
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, argument.data(), size, nullptr, nullptr);
         }
         arguments.push_back(std::move(argument));
     }
-    LocalFree(wide);
     return arguments;
 }
 

@@ -19,14 +19,17 @@ build_dir=$root/build/win
 # Debian's versions of the sources; a new version or recipe revision builds into a new cache folder.
 qt_version=6.4.2+dfsg-10
 gettext_version=0.21-12
+# The Linux library wraps long strings by the line-breaking rules of the system's libunistring; the
+# Windows one is built on the same version of it, so that both break a long string at the same places.
+unistring_version=$(dpkg-query -W -f='${source:Version}' libunistring2 2>/dev/null || echo none)
 gtest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)
 # Recipe revisions: a changed recipe builds into a new folder too.
 qt_recipe=1
-gettext_recipe=2
+gettext_recipe=3
 gtest_recipe=1
 gcc_version=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
 qt_prefix=$cache/qtbase-$qt_version-gcc$gcc_version-r$qt_recipe
-gettext_prefix=$cache/gettextpo-$gettext_version-gcc$gcc_version-r$gettext_recipe
+gettext_prefix=$cache/gettextpo-$gettext_version-unistring$unistring_version-gcc$gcc_version-r$gettext_recipe
 gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc_version-r$gtest_recipe
 cli11_prefix=$cache/cli11-$(dpkg-query -W -f='${Version}' libcli11-dev 2>/dev/null || echo none)
 
@@ -125,11 +128,22 @@ build_qt() {
 
 build_gettextpo() {
   [ -f "$gettext_prefix/.complete" ] && return 0
-  say "cross-building libgettextpo $gettext_version into $gettext_prefix (once)"
-  local src work=$cache/work/gettext
+  say "cross-building libgettextpo $gettext_version on libunistring $unistring_version into $gettext_prefix (once)"
+  [ "$unistring_version" != none ] || die "libunistring2 is not installed: its version is the one to build on"
+  local src work=$cache/work/gettext unistring_src unistring=$cache/work/libunistring
   src=$(fetch_source gettext "$gettext_version")
-  rm -rf "$work" "$gettext_prefix"
-  mkdir -p "$(dirname "$work")"
+  unistring_src=$(fetch_source libunistring "$unistring_version")
+  rm -rf "$work" "$unistring" "$gettext_prefix"
+  mkdir -p "$(dirname "$work")" "$unistring/build"
+  # gettext's own copy of libunistring's line breaking is older than Debian's libunistring, which
+  # Linux's libgettextpo links: the older rules allow a break between a letter and a following '\',
+  # '$', '%' or '+', so that a long string in game codes ("gj\tlbn") was wrapped inside its words.
+  # The library is built from Debian's source of the same version, static, into the DLL.
+  (cd "$unistring/build" &&
+    "$unistring_src/configure" --host=$triple --prefix="$unistring/prefix" --disable-shared --enable-static \
+      --disable-threads CC=$triple-gcc-posix &&
+    make -j"$jobs" && make install) >"$unistring.log" 2>&1 ||
+    { tail -n 40 "$unistring.log"; die "libunistring build failed (log: $unistring.log)"; }
   cp -a "$src" "$work"
   # The library opens PO files by their narrow names, which Windows reads in the ANSI code page:
   # its opens of PO files go through a UTF-8 shim instead, so that a PO file in any folder opens.
@@ -145,17 +159,23 @@ build_gettextpo() {
   done
   grep -q utf8-fopen.c "$work/gettext-tools/libgettextpo/Makefile.am" || die "libgettextpo: UTF-8 shim not wired"
   # Only gettext-tools is configured, and only its libgettextpo built; there is no iconv for MinGW,
-  # and none is needed for PO files in UTF-8.
+  # and none is needed for PO files in UTF-8. libtool links a static library into a DLL only when
+  # told that every dependency may be linked in (pass_all).
   (cd "$work" && autoreconf -f -i && cd gettext-tools &&
     ./configure --host=$triple --prefix="$gettext_prefix" --enable-shared --disable-static \
       --disable-nls --disable-java --disable-csharp --disable-openmp --disable-curses --disable-acl \
       --disable-xattr --without-emacs --without-git --without-cvs --without-bzip2 --without-xz \
+      CPPFLAGS="-I$unistring/prefix/include" LDFLAGS="-L$unistring/prefix/lib" lt_cv_deplibs_check_method=pass_all \
       CC=$triple-gcc-posix CXX=$triple-g++-posix &&
     make -j"$jobs" -C libgettextpo &&
     make -C libgettextpo install) >"$work.log" 2>&1 ||
     { tail -n 40 "$work.log"; die "libgettextpo build failed (log: $work.log)"; }
+  # The included copy must not have been built instead: the DLL's line breaking is libunistring's,
+  # whose entry points since 1.0 end in _v2.
+  $triple-nm "$gettext_prefix/bin/libgettextpo-0.dll" | grep -q ' ulc_width_linebreaks_v2$' ||
+    die "libgettextpo: built on its own copy of libunistring, not on libunistring $unistring_version (log: $work.log)"
   touch "$gettext_prefix/.complete"
-  rm -rf "$work" "$work.log"
+  rm -rf "$work" "$work.log" "$unistring" "$unistring.log"
 }
 
 build_gtest() {

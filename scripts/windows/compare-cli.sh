@@ -17,7 +17,16 @@ head -c 400000 < <(yes 'Ghbdtn, vbh! Rfr ltkf? %s <0x0D>') | tr '?' '\000' >"$wo
 awk '/^msgctxt "record 1"$/ { mine = 1 }
      mine && /^msgstr ""$/ { print "msgstr \"Привет, мир\""; mine = 0; next } { print }' \
   "$work/fixture/Игры/перевод.po" >"$work/fixture/Игры/ру.po"
-touch -r "$work/fixture/Игры/A.EXE" "$work/fixture/Игры/"*
+# Long texts rich in markers, for the wrapping of long strings: game codes of the new layout, whose
+# words hold '\\' (ъ) and '$' (Й) beside '%' directives, '+', parameter markers, zero bytes and CR LF;
+# its translation in other words, exported as Russian letters.
+mkdir -p "$work/fixture/Игры/Длинные"
+long_text() { head -c 400000 < <(yes "$1" | tr -d '\n') | sed 's/<0x0D><0x0A>/\r\n/g; s/~/\x00/g; s/<12>/\xfb\x0c/g'; }
+long_text 'Gj,\zdktyj j $jhrt: 100% djqcrf+1 gj\tlbn%s <12>~<0x0D><0x0A>yf gjkt ,jz. ' \
+  >"$work/fixture/Игры/Длинные/A.EXE"
+long_text 'Ghbdtn, vbh! J,\zcybnt $jhre%s: c]tk 2+2 %d<12>~ gjl\tv<0x0D><0x0A>cnhjrb ' \
+  >"$work/fixture/Игры/Длинные/B.EXE"
+touch -r "$work/fixture/Игры/A.EXE" "$work/fixture/Игры/"* "$work/fixture/Игры/Длинные/"*
 
 commands=(
   "--version"
@@ -30,18 +39,30 @@ commands=(
   "check Игры/A.EXE Игры/ру.po"
   "import Игры/A.EXE Игры/ру.po --dry-run"
   "import Игры/A.EXE Игры/ру.po"
+  "export Игры/Длинные/A.EXE -o Игры/Длинные/экспорт.po"
+  "export Игры/Длинные/A.EXE"
+  "export Игры/Длинные/A.EXE --translation Игры/Длинные/B.EXE -o Игры/Длинные/перевод.po"
+  "export Игры/Длинные/A.EXE --translation Игры/Длинные/B.EXE"
   "list Игры/НЕТ.EXE"
+  "export Игры/НЕТ.EXE -o Игры/нет.po"
+  "export Игры/A.EXE -o Игры/Нет/экспорт.po"
   "check Игры/A.EXE Игры/нет.po"
+  "import Игры/A.EXE Игры/нет.po"
+  "merge Игры/НЕТ.EXE Игры/ру.po"
+  "table --layout old -o Игры/Нет/таблица.tbl"
 )
 
-# The system's reason for a file that cannot be opened is the system's own text, in the user's
-# language on Windows: it is the one part of a line that may differ.
-normalised() { sed -E 's/(cannot open: ).*/\1<reason>/'; }
+# The system's reason for a missing file or folder is the system's own text, in the user's language
+# on Windows, and the one part of a line that differs: Linux's words for it, put into Windows' words
+# under the code page, give the line that glyphary-cli.exe must print.
+in_windows_words() { sed "s/No such file or directory/$1/g"; }
 
 failed=0
-for lang in en_US.UTF-8:1252 ru_RU.UTF-8:1251; do
+for lang in "en_US.UTF-8:1252:File not found." "ru_RU.UTF-8:1251:Файл не найден."; do
   locale_name=${lang%%:*}
-  page=${lang##*:}
+  page=${lang#*:}
+  reason=${page#*:}
+  page=${page%%:*}
   rm -rf "$work/linux" "$work/windows"
   cp -a "$work/fixture" "$work/linux"
   cp -a "$work/fixture" "$work/windows"
@@ -53,14 +74,17 @@ for lang in en_US.UTF-8:1252 ru_RU.UTF-8:1251; do
     (cd "$work/windows" && LANG=$locale_name LC_ALL=$locale_name wine "$windows_cli" "${arguments[@]}") \
       >"$work/windows.out" 2>&1 || windows_status=$?
     if [ "$linux_status" = "$windows_status" ] &&
-       cmp -s <(normalised <"$work/linux.out") <(normalised <"$work/windows.out") &&
+       cmp -s <(in_windows_words "$reason" <"$work/linux.out") "$work/windows.out" &&
        diff -r "$work/linux" "$work/windows" >/dev/null; then
       same=$((same + 1))
     else
       failed=1
       echo "cli: differs under code page $page: glyphary-cli $command (status $linux_status, $windows_status)"
-      diff <(normalised <"$work/linux.out") <(normalised <"$work/windows.out") | head -n 10 || true
+      diff <(in_windows_words "$reason" <"$work/linux.out") "$work/windows.out" | head -n 10 || true
       diff -r "$work/linux" "$work/windows" | head -n 5 || true
+      # The next command starts from the same files again, so that it is judged on its own bytes.
+      rm -rf "$work/windows"
+      cp -a "$work/linux" "$work/windows"
     fi
   done
   echo "cli: $same/${#commands[@]} commands give the same output and bytes as on Linux (code page $page)"
