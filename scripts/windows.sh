@@ -352,10 +352,11 @@ project_version() {
 # The libraries' licences and notices, from the Debian source packages and copyright files they were
 # built from: Qt's LGPL-3 beside Glyphary's GPL-3 (LICENSE.txt), and THIRD-PARTY.txt.
 stage_licences() {
-  local stage=$1 qt_src gettext_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
+  local stage=$1 qt_src gettext_src unistring_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
   command -v python3 >/dev/null || die "package: python3 is needed to write THIRD-PARTY.txt"
   qt_src=$(fetch_source qt6-base "$qt_version")
   gettext_src=$(fetch_source gettext "$gettext_version")
+  unistring_src=$(fetch_source libunistring "$unistring_version")
   mingw_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
   mingw_src=$(fetch_source mingw-w64 "$mingw_version")
   translations_version=$(dpkg-query -W -f='${source:Version}' qt6-translations-l10n)
@@ -367,7 +368,8 @@ stage_licences() {
   gcc_upstream=${gcc_upstream%%-*}
   python3 "$root/scripts/windows/third-party.py" "$stage/THIRD-PARTY.txt.new" \
     --qt "$qt_src" "$qt_version" --translations "$translations_version" \
-    --gettext "$gettext_src" "$gettext_version" --mingw "$mingw_src" "$mingw_version" \
+    --gettext "$gettext_src" "$gettext_version" --unistring "$unistring_src" "$unistring_version" \
+    --mingw "$mingw_src" "$mingw_version" \
     --gcc "/usr/share/doc/$runtime/copyright" "$gcc_upstream" \
     "gcc-mingw-w64 $(dpkg-query -W -f='${source:Version}' "$runtime") (from $gcc_source)" \
     --project "$(project_version)" https://glyphary.example.org/

@@ -4,7 +4,8 @@
 # version, licence and notice, read from the Debian source packages and copyright files it was built
 # from, and where those sources are.
 #
-#   third-party.py OUTPUT --qt DIR VERSION --translations VERSION --gettext DIR VERSION --mingw DIR VERSION
+#   third-party.py OUTPUT --qt DIR VERSION --translations VERSION --gettext DIR VERSION
+#                  --unistring DIR VERSION --mingw DIR VERSION
 #                  --gcc COPYRIGHT_FILE GCC_VERSION SOURCE_PACKAGES --project VERSION HOMEPAGE
 import argparse
 import json
@@ -103,6 +104,7 @@ def main():
     parser.add_argument("--qt", nargs=2, required=True, metavar=("DIR", "VERSION"))
     parser.add_argument("--translations", required=True, metavar="VERSION")
     parser.add_argument("--gettext", nargs=2, required=True, metavar=("DIR", "VERSION"))
+    parser.add_argument("--unistring", nargs=2, required=True, metavar=("DIR", "VERSION"))
     parser.add_argument("--mingw", nargs=2, required=True, metavar=("DIR", "VERSION"))
     parser.add_argument("--gcc", nargs=3, required=True, metavar=("COPYRIGHT", "VERSION", "SOURCES"))
     parser.add_argument("--project", nargs=2, required=True, metavar=("VERSION", "HOMEPAGE"))
@@ -110,6 +112,7 @@ def main():
     qt, qt_version = pathlib.Path(args.qt[0]), args.qt[1]
     translations_version = args.translations
     gettext, gettext_version = pathlib.Path(args.gettext[0]), args.gettext[1]
+    unistring, unistring_version = pathlib.Path(args.unistring[0]), args.unistring[1]
     mingw, mingw_version = pathlib.Path(args.mingw[0]), args.mingw[1]
     gcc_copyright, gcc_version, gcc_sources = pathlib.Path(args.gcc[0]), args.gcc[1], args.gcc[2]
     version, homepage = args.project
@@ -131,6 +134,7 @@ Every library here was built from Debian 12's source packages, unchanged but whe
     styles\\qwindowsvistastyle.dll and the libraries built into them
   qt6-translations {translations_version}: translations\\qtbase_ru.qm
   gettext {gettext_version}: libgettextpo-0.dll
+  libunistring {unistring_version}: built into libgettextpo-0.dll
   mingw-w64 {mingw_version}: libwinpthread-1.dll
   {gcc_sources}: libstdc++-6.dll, libgcc_s_seh-1.dll
 
@@ -172,6 +176,21 @@ any of these sources on request, for three years from the release of this packag
          "FITNESS FOR A PARTICULAR PURPOSE. See the GNU General Public License for more details.",
          f"Debian's notice for the gettext tools (gettext {gettext_version}, debian/copyright):\n"
          + debian_paragraph(read_text(gettext / "debian" / "copyright"))]))
+    parts.append(section(
+        "GNU libunistring, built into libgettextpo-0.dll (its line breaking and character widths)",
+        [("Version", unistring_version.split("-")[0]),
+         ("Licence", "GNU Lesser General Public License v3.0 or later, or GNU General Public License v2.0 or later"),
+         ("SPDX", "LGPL-3.0-or-later OR GPL-2.0-or-later"), ("Homepage", "https://www.gnu.org/software/libunistring/"),
+         ("Source", f"libunistring {unistring_version}")],
+        ["Copyright (C) 1995-2022 Free Software Foundation, Inc.",
+         "GNU libunistring is free software: you can redistribute it and/or modify it under the terms of\n"
+         "either the GNU Lesser General Public License as published by the Free Software Foundation, either\n"
+         "version 3 of the License, or (at your option) any later version, or the GNU General Public\n"
+         "License as published by the Free Software Foundation, either version 2 of the License, or (at\n"
+         "your option) any later version; or both in parallel, as here. The texts of both are in this\n"
+         "package: LGPL-3.txt and LICENSE.txt (version 3, which the version 2 or later allows).",
+         f"Debian's notice (libunistring {unistring_version}, debian/copyright):\n"
+         + read_text(unistring / "debian" / "copyright").split("\n\n")[1]]))
     parts.append(section(
         "winpthreads, the POSIX threads of MinGW-w64 (libwinpthread-1.dll)",
         [("Version", mingw_version.split("-")[0]), ("Licence", "MIT License and BSD-3-Clause"),
