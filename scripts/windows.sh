@@ -64,7 +64,9 @@ install_packages() {
 installed_version() {
   local version
   version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$1" 2>/dev/null) || version=
-  [ "${version%% *}" = installed ] && [ -n "${version#* }" ] || die "package $1 is not installed"
+  if [ "${version%% *}" != installed ] || [ -z "${version#* }" ]; then
+    die "package $1 is not installed"
+  fi
   echo "${version#* }"
 }
 

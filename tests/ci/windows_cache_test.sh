@@ -23,7 +23,7 @@ stub() {
 # A machine on which nothing of the build is installed yet: apt-get installs into the list
 # $STUB_INSTALLED, which dpkg-query and the compiler go by.
 setup() {
-  rm -rf "$work/tree" "$work/bin" "$work/cache"
+  rm -rf "${work:?}/tree" "${work:?}/bin" "${work:?}/cache"
   mkdir -p "$work/tree/scripts" "$work/tree/cmake" "$work/bin" "$work/cache"
   cp "$root/scripts/windows.sh" "$work/tree/scripts/"
   cp -a "$root/scripts/windows" "$work/tree/scripts/"
@@ -122,6 +122,11 @@ folders() {
   find "$work/cache" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort
 }
 
+# Lines as one line, for a message.
+joined() {
+  echo "$1" | tr '\n' ' ' | sed 's/ $//'
+}
+
 setup
 if ! build "$work/first.log"; then
   fail "the first run on a fresh machine fails"
@@ -140,8 +145,8 @@ googletest-1.12.1-0.2-gcc12-posix-r1
 qtbase-6.4.2+dfsg-10-gcc12-posix-r1
 src
 work'
-[ "$first" = "$expected" ] || fail "the first run's cache holds '$(echo $first)', not '$(echo $expected)'"
-[ "$second" = "$first" ] || fail "the second run's cache holds '$(echo $second)', after the first's '$(echo $first)'"
+[ "$first" = "$expected" ] || fail "the first run's cache holds '$(joined "$first")', not '$(joined "$expected")'"
+[ "$second" = "$first" ] || fail "the second run's cache holds '$(joined "$second")', after the first's '$(joined "$first")'"
 if grep -E 'installing|cross-building (qtbase|libgettextpo|GoogleTest)' "$work/second.log"; then
   fail "the second run installs or builds again what the first did"
 fi
@@ -156,7 +161,7 @@ touch "$work/cache/googletest-1.12.1-0.2-gcc12-posix-r1/.complete"
 build "$work/stale.log" || fail "the run over stale folders fails"
 kept=$(for name in "${stale[@]}"; do [ ! -e "$work/cache/$name" ] || echo "$name"; done)
 if [ -n "$kept" ]; then
-  fail "folders named before the packages were installed are kept:" $kept
+  fail "folders named before the packages were installed are kept: $(joined "$kept")"
 elif [ ! -f "$work/cache/googletest-1.12.1-0.2-gcc12-posix-r1/.complete" ]; then
   fail "a folder in use was removed"
 else
