@@ -338,7 +338,9 @@ step_test() {
   make_locales
   start_keepalive
   say "running the Windows tests under wine"
-  ctest --preset win
+  # With every wine message off, a test program that wine cannot start (a DLL not found) fails at
+  # once with nothing in its log; the loader's errors say which DLL it was.
+  WINEDEBUG=-all,err+module ctest --preset win
   say "glyphary-cli.exe against the Linux build"
   "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe"
   stop_keepalive
