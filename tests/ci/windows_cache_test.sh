@@ -52,8 +52,8 @@ format=${format//'${Status}'/$status}
 format=${format//'${db:Status-Status}'/$short}
 printf '%s' "${format//'${Version}'/$version}"
 STUB
-  # install adds to the list; source unpacks a source tree whose configure notes the prefix, which
-  # the stub install then makes.
+  # install adds to the list all but $STUB_LEFT_OUT ("-", no package, when unset); source unpacks a
+  # source tree whose configure notes the prefix, which the stub install then makes.
   stub apt-get <<'STUB'
 #!/usr/bin/env bash
 while [ "${1:-}" = -o ]; do shift 2; done
@@ -63,7 +63,7 @@ names=()
 for arg; do case $arg in -*) ;; *) names+=("$arg") ;; esac; done
 configure=
 case $command in
-  install) printf '%s\n' "${names[@]}" >>"$STUB_INSTALLED" ;;
+  install) printf '%s\n' "${names[@]}" | grep -vx "${STUB_LEFT_OUT:--}" >>"$STUB_INSTALLED" ;;
   source)
     case ${names[0]%%=*} in
       qt6-base)
@@ -180,6 +180,17 @@ elif [ -n "$(find "$work/cache" -maxdepth 1 -name '*none*')" ]; then
   fail "a run without a working compiler names a folder"
 else
   echo "ok   a compiler that does not run stops the build"
+fi
+
+# A package that the installation left out stops the run too, naming it.
+setup
+if STUB_LEFT_OUT=googletest build "$work/missing.log"; then
+  fail "a run without GoogleTest installed succeeds"
+elif ! grep -qx 'windows: package googletest is not installed' "$work/missing.log"; then
+  fail "a run without GoogleTest installed does not say so"
+  sed 's/^/    /' "$work/missing.log"
+else
+  echo "ok   a package left out by the installation stops the build"
 fi
 
 exit "$failures"
