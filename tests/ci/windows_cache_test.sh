@@ -113,8 +113,8 @@ STUB
 
 # build LOG: one run of the build step on the scratch machine, its output into LOG.
 build() {
-  env -u GLYPHARY_WINEPREFIX PATH="$work/bin:$PATH" GLYPHARY_WIN_CACHE="$work/cache" STUB_INSTALLED="$work/installed" \
-    bash "$work/tree/scripts/windows.sh" build >"$1" 2>&1
+  env -u GLYPHARY_WINEPREFIX PATH="$work/bin:$PATH" GLYPHARY_WIN_CACHE="$work/cache" \
+    STUB_INSTALLED="$work/installed" bash "$work/tree/scripts/windows.sh" build >"$1" 2>&1
 }
 
 # The cache's folders, one a line.
@@ -145,8 +145,10 @@ googletest-1.12.1-0.2-gcc12-posix-r1
 qtbase-6.4.2+dfsg-10-gcc12-posix-r1
 src
 work'
-[ "$first" = "$expected" ] || fail "the first run's cache holds '$(joined "$first")', not '$(joined "$expected")'"
-[ "$second" = "$first" ] || fail "the second run's cache holds '$(joined "$second")', after the first's '$(joined "$first")'"
+[ "$first" = "$expected" ] ||
+  fail "the first run's cache holds '$(joined "$first")', not '$(joined "$expected")'"
+[ "$second" = "$first" ] ||
+  fail "the second run's cache holds '$(joined "$second")', after the first's '$(joined "$first")'"
 if grep -E 'installing|cross-building (qtbase|libgettextpo|GoogleTest)' "$work/second.log"; then
   fail "the second run installs or builds again what the first did"
 fi
