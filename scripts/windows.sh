@@ -21,17 +21,19 @@ qt_version=6.4.2+dfsg-10
 gettext_version=0.21-12
 # The Linux library wraps long strings by the line-breaking rules of the system's libunistring; the
 # Windows one is built on the same version of it, so that both break a long string at the same places.
-unistring_version=$(dpkg-query -W -f='${source:Version}' libunistring2 2>/dev/null || echo none)
-gtest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)
 # Recipe revisions: a changed recipe builds into a new folder too.
 qt_recipe=1
 gettext_recipe=3
 gtest_recipe=1
-gcc_version=$($triple-gcc-posix -dumpfullversion 2>/dev/null || echo none)
-qt_prefix=$cache/qtbase-$qt_version-gcc$gcc_version-r$qt_recipe
-gettext_prefix=$cache/gettextpo-$gettext_version-unistring$unistring_version-gcc$gcc_version-r$gettext_recipe
-gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc_version-r$gtest_recipe
-cli11_prefix=$cache/cli11-$(dpkg-query -W -f='${Version}' libcli11-dev 2>/dev/null || echo none)
+prefix_recipe=2
+# GoogleTest's version and the cache folders, worked out by name_cache_folders once the packages
+# are installed.
+gtest_version=
+unistring_version=
+qt_prefix=
+gettext_prefix=
+gtest_prefix=
+cli11_prefix=
 
 say() { echo "windows: $*"; }
 die() { echo "windows: $*" >&2; exit 1; }
@@ -41,21 +43,61 @@ packages=(cmake ninja-build g++ dpkg-dev make xz-utils file zip unzip
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libcli11-dev googletest
           autoconf automake libtool autopoint gettext fonts-liberation2
           libgettextpo-dev help2man locales
-          wine wine64 fonts-wine nsis xvfb xauth openbox xdotool xclip imagemagick)
+          wine wine64 fonts-wine nsis xvfb xauth openbox xdotool xclip imagemagick icoutils python3 libunistring2)
 
+# Installs what is missing, then names the cache folders after what is installed.
 install_packages() {
   local missing=() pkg
   for pkg in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  say "installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  # --no-upgrade: installing a compiler must not upgrade the C library and friends on the way.
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-upgrade --no-install-recommends \
-    "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    say "installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    # --no-upgrade: installing a compiler must not upgrade the C library and friends on the way.
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-upgrade --no-install-recommends \
+      "${missing[@]}"
+  fi
+  name_cache_folders
+}
+
+# The version of the installed package NAME.
+installed_version() {
+  local version
+  version=$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$1" 2>/dev/null) || version=
+  if [ "${version%% *}" != installed ] || [ -z "${version#* }" ]; then
+    die "package $1 is not installed"
+  fi
+  echo "${version#* }"
+}
+
+# Each folder of the cache is named after the versions of what builds it, so that a new compiler,
+# GoogleTest or wine builds into a new folder. The names are taken from what is installed, never
+# before it is: a first run that named them before installing the compilers would build into
+# folders that every later run passes by.
+name_cache_folders() {
+  local gcc cli11 wine
+  gcc=$($triple-gcc-posix -dumpfullversion 2>/dev/null) || die "$triple-gcc-posix does not run"
+  gtest_version=$(installed_version googletest) || exit 1
+  cli11=$(installed_version libcli11-dev) || exit 1
+  wine=$(installed_version wine64) || exit 1
+  unistring_version=$(installed_version libunistring2) || exit 1
+  qt_prefix=$cache/qtbase-$qt_version-gcc$gcc-r$qt_recipe
+  gettext_prefix=$cache/gettextpo-$gettext_version-unistring$unistring_version-gcc$gcc-r$gettext_recipe
+  gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc-r$gtest_recipe
+  cli11_prefix=$cache/cli11-$cli11
+  export WINEPREFIX=${GLYPHARY_WINEPREFIX:-$cache/wine-$wine-r$prefix_recipe}
+  # Folders that earlier versions of this script named before the packages were installed (a
+  # version "none" or empty), and that no run finds again.
+  local stale
+  for stale in "$cache"/{qtbase,gettextpo,googletest}-*none-r* "$cache"/googletest--* "$cache"/cli11-{none,} \
+    "$cache"/wine-{none,}-r*; do
+    [ -e "$stale" ] || continue
+    say "removing $stale: named before the packages were installed, and used by no run"
+    rm -rf "$stale"
+  done
 }
 
 # apt-get with a source list and package lists of its own: the system's apt configuration is left alone.
@@ -223,9 +265,7 @@ step_build() {
 # Liberation Mono where Windows has Courier New, each registered as Windows registers its fonts. Qt's
 # variables go into the prefix's environment, as wine hands none of them to a program: the suites run
 # on the offscreen platform, as on Linux.
-prefix_recipe=2
-wine_version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null || echo none)
-export WINEPREFIX=${GLYPHARY_WINEPREFIX:-$cache/wine-$wine_version-r$prefix_recipe}
+# WINEPREFIX is named with the other cache folders, by the version of wine installed.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 export WINEARCH=win64
@@ -319,7 +359,9 @@ step_test() {
   make_locales
   start_keepalive
   say "running the Windows tests under wine"
-  ctest --preset win
+  # With every wine message off, a test program that wine cannot start (a DLL not found) fails at
+  # once with nothing in its log; the loader's errors say which DLL it was.
+  WINEDEBUG=-all,err+module ctest --preset win
   say "glyphary-cli.exe against the Linux build"
   "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe"
   stop_keepalive
