@@ -323,14 +323,31 @@ PoReadResult ParseWith(const std::string& text, const std::string& name, bool fa
     return result;
 }
 
+// The text with every CR LF line end made LF. Windows' C runtime reads the library's files so, and
+// the library on Linux would keep each CR in the comments and the references of the line: read so
+// everywhere, a file with CR LF line ends reads alike on both systems (a CR before a line end is never
+// inside a string, which ends on its line).
+std::string WithLfLineEnds(const std::string& text) {
+    std::string lf;
+    lf.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
+            lf.push_back(text[i]);
+        }
+    }
+    return lf;
+}
+
 }  // namespace
 
 PoReadResult ParsePoText(const std::string& text, const std::string& name) {
-    return ParseWith(text, name, true);
+    return text.find("\r\n") == std::string::npos ? ParseWith(text, name, true)
+                                                  : ParseWith(WithLfLineEnds(text), name, true);
 }
 
 PoReadResult ParsePoTextByLibrary(const std::string& text, const std::string& name) {
-    return ParseWith(text, name, false);
+    return text.find("\r\n") == std::string::npos ? ParseWith(text, name, false)
+                                                  : ParseWith(WithLfLineEnds(text), name, false);
 }
 
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path) {

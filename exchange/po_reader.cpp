@@ -158,6 +158,10 @@ private:
     };
 
     bool ReadLine(std::string_view line) {
+        // The CR of a CR LF line end is read away, as Windows' C runtime reads it for the library.
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
         if (SkipSpaces(line, 0) == line.size()) {
             return true;
         }
@@ -190,10 +194,6 @@ private:
             std::string_view text = line.substr(2);
             if (!text.empty() && text[0] == ' ') {
                 text.remove_prefix(1);
-            }
-            // The CR of a CR LF line end is no part of the comment (Windows' C runtime reads it away).
-            if (!text.empty() && text.back() == '\r') {
-                text.remove_suffix(1);
             }
             if (Pending.HasComment) {
                 Pending.Comment += '\n';

@@ -270,6 +270,20 @@ std::vector<CheckCase> Cases() {
          "(tr '\\r' '\\n' < FILE > NEW.po converts it)\nglyphary-cli: 1 error in t.po; an import would write "
          "nothing\n",
          1},
+        // Saved by a Windows editor: the reference names the record as it does in a file of LF line ends.
+        {"CrLfLineEndsAndAReference",
+         [] {
+             std::string po =
+                 PoFile({"#: A.EXE:0x39E8B\nmsgid \"" + OriginalText(1) + "\"\nmsgstr \"Привет\""});
+             std::string crlf;
+             for (const char c : po) {
+                 crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             }
+             return crlf;
+         }(),
+         {},
+         "glyphary-cli: 0 errors, 0 warnings; 1 record would change\n",
+         0},
         {"AnExecutable",
          std::string("MZ\x90\0\x03\0\0\0", 8) + PoFile({}),
          {},
