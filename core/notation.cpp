@@ -316,4 +316,9 @@ void StoreBlockText(std::string_view text, TextBlock& block) {
     EncodeBlock(text, block);
 }
 
+bool IsFixedMarkerByte(std::uint8_t byte) {
+    return std::any_of(MarkerTable.begin(), MarkerTable.end(),
+                       [byte](const FixedMarker& marker) { return marker.Byte == byte; });
+}
+
 }  // namespace glyphary

@@ -18,6 +18,9 @@ struct FixedMarker {
 
 extern const std::array<FixedMarker, 14> MarkerTable;
 
+// Whether `byte` is one of MarkerTable's: written "<0xHH>" by the notation.
+bool IsFixedMarkerByte(std::uint8_t byte);
+
 // Marker text of bytes 0 to Size - 2; the terminator shows only as the parameter of a 0xFA or
 // 0xFB standing at Size - 2. Reads nothing past Size. A block of Size below 2 gives "".
 std::string DecodeBlock(const TextBlock& block);

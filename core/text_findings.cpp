@@ -176,9 +176,7 @@ std::size_t NotationMarkerLengthAt(std::string_view text, std::size_t p) {
         return 0;
     }
     if (const MarkerRead marker = ReadHexMarker(text, p); marker.Length > 0) {
-        const bool fixed = std::any_of(MarkerTable.begin(), MarkerTable.end(),
-                                       [&marker](const FixedMarker& m) { return m.Byte == marker.Bytes[0]; });
-        return fixed ? marker.Length : 0;
+        return IsFixedMarkerByte(marker.Bytes[0]) ? marker.Length : 0;
     }
     return ReadParameterMarker(text, p).Length;
 }

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
-bool IsFixedMarkerByte(std::uint8_t byte) {
-    return std::any_of(MarkerTable.begin(), MarkerTable.end(),
-                       [byte](const FixedMarker& marker) { return marker.Byte == byte; });
-}
-
 void AppendUtf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out.push_back(static_cast<char>(ch));
