@@ -11,9 +11,10 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "application.h"
 #include "connection.h"
 #include "find_dialog.h"
-#include "main.h"
+#include "text_crossing.h"
 
 namespace glyphary {
 
@@ -26,16 +27,16 @@ void OnKey(QWidget* window, const QKeySequence& key, const std::function<void()>
 
 }  // namespace
 
-FindAndGoTo::FindAndGoTo(TForm1& form, const GameConnection& connection)
-    : QObject(&form), Form(form), Connection(connection) {
-    OnKey(&form, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OpenFind(); });
-    OnKey(&form, QKeySequence(Qt::Key_F3), [this] { Find(SearchDirection::Next); });
-    OnKey(&form, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find(SearchDirection::Previous); });
-    OnKey(&form, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { OpenGoTo(); });
+FindAndGoTo::FindAndGoTo(QWidget& window, const GameConnection& connection, Hooks hooks)
+    : QObject(&window), Window(window), Connection(connection), Calls(std::move(hooks)) {
+    OnKey(&window, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OpenFind(); });
+    OnKey(&window, QKeySequence(Qt::Key_F3), [this] { Find(SearchDirection::Next); });
+    OnKey(&window, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find(SearchDirection::Previous); });
+    OnKey(&window, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { OpenGoTo(); });
 }
 
 bool FindAndGoTo::Connected() const {
-    return Form.Button2->Tag == 1;
+    return Calls.Connected();
 }
 
 void FindAndGoTo::OpenFind() {
@@ -43,7 +44,7 @@ void FindAndGoTo::OpenFind() {
         return;
     }
     if (FindBox == nullptr) {
-        FindBox = new TFindDialog(&Form);
+        FindBox = new TFindDialog(&Window);
         connect(FindBox, &TFindDialog::FindNext, this,
                 [this] { RunHandler([this] { Find(SearchDirection::Next); }); });
         connect(FindBox, &TFindDialog::FindPrevious, this,
@@ -72,26 +73,22 @@ void FindAndGoTo::Find(SearchDirection direction) {
         return;
     }
 
-    const Layout* russian = nullptr;
-    if (Form.FixBox->Checked()) {
-        russian = Form.cbTranslit->ItemIndex() == 0 ? &NewLayout : &OldLayout;
-    }
-    Texts.Update(Connection.Blocks(), russian);
+    Texts.Update(Connection.Blocks(), Calls.DisplayLayout());
     // The selected record is searched as the editor holds it, unstored edits included.
-    const int current = Form.ListBox1->ItemIndex();
+    const int current = Calls.SelectedRow();
     RecordSpan from;
     if (current >= 0 && current < Connection.BlockCount()) {
-        const auto [start, end] = Form.Resource1Name->SelectionInText();
+        const auto [start, end] = Calls.EditorSelection();
         from = {current, start, end};
     }
     const std::optional<RecordMatch> match =
-        Texts.Find(needle, FindBox->MatchCase(), from, direction, Form.Resource1Name->Text());
+        Texts.Find(needle, FindBox->MatchCase(), from, direction, Calls.EditorText());
     if (!match) {
         Report(QStringLiteral("Текст «%1» не найден.").arg(wanted), toLog);
         return;
     }
     MoveTo(match->Found.Record);
-    Form.Resource1Name->SelectInText(match->Found.Start, match->Found.End);
+    Calls.SelectInEditor(match->Found.Start, match->Found.End);
     QString status = QStringLiteral("Найдено: запись №%1.").arg(match->Found.Record);
     if (match->Wrapped) {
         status += direction == SearchDirection::Next ? QStringLiteral(" Поиск продолжен с начала списка.")
@@ -105,25 +102,24 @@ void FindAndGoTo::OpenGoTo() {
         return;
     }
     if (GoToBox == nullptr) {
-        GoToBox = new TGoToDialog(&Form);
+        GoToBox = new TGoToDialog(&Window);
         connect(GoToBox, &QDialog::accepted, this, [this] {
             RunHandler([this] {
                 if (Connected() && GoToBox->Chosen() < Connection.BlockCount()) {
                     MoveTo(GoToBox->Chosen());
-                    Form.ListBox1->setFocus();
+                    Calls.FocusList();
                 }
             });
         });
     }
-    GoToBox->Ask(Connection.BlockCount(), Form.ListBox1->ItemIndex());
+    GoToBox->Ask(Connection.BlockCount(), Calls.SelectedRow());
 }
 
 void FindAndGoTo::MoveTo(int record) {
-    if (record == Form.ListBox1->ItemIndex()) {
+    if (record == Calls.SelectedRow()) {
         return;
     }
-    Form.ListBox1->SetItemIndex(record);
-    Form.ListBox1Click(nullptr);
+    Calls.SelectRecord(record);
 }
 
 void FindAndGoTo::Report(const QString& status, bool toLog) {
@@ -131,7 +127,7 @@ void FindAndGoTo::Report(const QString& status, bool toLog) {
         FindBox->SetStatus(status);
     }
     if (toLog) {
-        Form.Log->AddLine(QStringToCp1251(status));
+        Calls.AddLogLine(QStringToCp1251(status));
     }
 }
 

@@ -9,11 +9,11 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "code_change.h"
 #include "find_and_go_to.h"
 #include "notation.h"
 #include "outcomes.h"
 #include "record_marks.h"
+#include "scoped_flag.h"
 #include "store_findings.h"
 
 #include "glyphary-32.xpm"
@@ -202,7 +202,26 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     cbTranslit->SetItemIndex(0);
     Button2->setFocus();
     // Ctrl+F, F3, Shift+F3 and Ctrl+G, and their dialogs; a child of the window.
-    new FindAndGoTo(*this, Connection);
+    new FindAndGoTo(*this, Connection,
+                    {.Connected = [this] { return Button2->Tag == 1; },
+                     .DisplayLayout = [this]() -> const Layout* {
+                         if (!FixBox->Checked()) {
+                             return nullptr;
+                         }
+                         return cbTranslit->ItemIndex() == 0 ? &NewLayout : &OldLayout;
+                     },
+                     .SelectedRow = [this] { return ListBox1->ItemIndex(); },
+                     .EditorText = [this] { return Resource1Name->Text(); },
+                     .EditorSelection = [this] { return Resource1Name->SelectionInText(); },
+                     .SelectInEditor = [this](std::size_t start,
+                                              std::size_t end) { Resource1Name->SelectInText(start, end); },
+                     .SelectRecord =
+                         [this](int record) {
+                             ListBox1->SetItemIndex(record);
+                             ListBox1Click(nullptr);
+                         },
+                     .FocusList = [this] { ListBox1->setFocus(); },
+                     .AddLogLine = [this](const std::string& line) { Log->AddLine(line); }});
 }
 
 TForm1::~TForm1() {
@@ -309,6 +328,21 @@ void TForm1::ShowBlock(const TextBlock& block) {
     }
 }
 
+void TForm1::TakeRecordBack(TakeBackSource source) {
+    const int record = SelectedRecord();
+    if (record < 0) {
+        return;
+    }
+    BlockBuffer bytes;
+    const auto row = static_cast<std::size_t>(record);
+    const RecordReadResult read = source == TakeBackSource::File ? Connection.ReadRecordOnDisk(row, bytes)
+                                                                 : Connection.ReadRecordOfBackup(row, bytes);
+    if (read.Ok) {
+        ShowBlock(bytes);
+    }
+    Log->AddLine(TakeBackLine(source, record, read, Connection.Path()));
+}
+
 void TForm1::Button13Click(QObject* /*Sender*/) {
     const std::string text = Resource1Name->Text();
     const int record = SelectedRecord();
@@ -395,7 +429,7 @@ void TForm1::cbTranslitChange(QObject* /*Sender*/) {
 
 void TForm1::FormClose(QObject* /*Sender*/, TCloseAction& /*Action*/) {
     if (Button2->Tag == 1) {
-        const CodeChange closing(WindowClosing);
+        const ScopedFlag closing(WindowClosing);
         Button2Click(nullptr);
     }
 }

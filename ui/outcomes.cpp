@@ -10,8 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include <QByteArray>
-#include <QFile>
 #include <QStringList>
 
 #include "application.h"
@@ -337,22 +335,6 @@ bool WindowSaveQuestions::SaveWithoutBackup(const std::string& backupPath, const
 QString WindowSaveQuestions::Caption() {
     const TApplication* application = Application();
     return application != nullptr ? Cp1251ToQString(application->Title()) : QString();
-}
-
-std::string CorePath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-QString PathOfCore(const std::string& path) {
-#ifdef _WIN32
-    return QString::fromStdString(path);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
 }
 
 std::string RecordList(const std::vector<int>& records) {

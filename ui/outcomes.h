@@ -22,10 +22,6 @@ extern const std::string LineDisconnected;
 extern const std::string LineSaving;
 extern const std::string LineSaved;
 
-// A path in the core's form: the file system's bytes, on Windows UTF-8; and back.
-std::string CorePath(const QString& path);
-QString PathOfCore(const std::string& path);
-
 // Why a file call failed, as the log and the questions give it: the failures users meet in Russian,
 // every other one in the system's own text (which comes in the form of the core's paths).
 QString ReasonText(FailureKind kind, const std::string& systemText);

@@ -8,8 +8,6 @@
 #include <QKeyEvent>
 
 #include "application.h"
-#include "main.h"
-#include "notation.h"
 #include "outcomes.h"
 #include "text_crossing.h"
 
@@ -109,21 +107,6 @@ std::string TakeBackLine(TakeBackSource source, int record, const RecordReadResu
                                   ? LineFileReadFailed + LineRecord + number + LineFromFile
                                   : LineBackupFailed + backup + ": ";
     return start + why + LineTextKept;
-}
-
-void TForm1::TakeRecordBack(TakeBackSource source) {
-    const int record = SelectedRecord();
-    if (record < 0) {
-        return;
-    }
-    BlockBuffer bytes;
-    const auto row = static_cast<std::size_t>(record);
-    const RecordReadResult read = source == TakeBackSource::File ? Connection.ReadRecordOnDisk(row, bytes)
-                                                                 : Connection.ReadRecordOfBackup(row, bytes);
-    if (read.Ok) {
-        ShowBlock(bytes);
-    }
-    Log->AddLine(TakeBackLine(source, record, read, Connection.Path()));
 }
 
 }  // namespace glyphary

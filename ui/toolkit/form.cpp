@@ -8,14 +8,12 @@
 #include <QStringList>
 #include <QWindow>
 
-#include "accessible.h"
 #include "look.h"
 #include "text_crossing.h"
 
 namespace glyphary {
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {
-    InstallAccessibleControls();
     setAutoFillBackground(true);
     SetBackground(this, QPalette::Window, TColor::clBtnFace);
     setFont(WindowFont());

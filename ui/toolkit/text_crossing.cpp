@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Texts crossing between code page 1251 and Qt's strings.
+// Texts crossing between code page 1251 and Qt's strings, and paths between the core's form and Qt's.
 #include "text_crossing.h"
+
+#include <QByteArray>
+#include <QFile>
 
 #include "cp1251.h"
 
@@ -36,6 +39,22 @@ QString KeepCp1251Characters(const QString& text) {
         }
     }
     return kept;
+}
+
+std::string CorePath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+QString PathOfCore(const std::string& path) {
+#ifdef _WIN32
+    return QString::fromStdString(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
 }
 
 }  // namespace glyphary

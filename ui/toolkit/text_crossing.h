@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Texts crossing between code page 1251 and Qt's strings, one byte per character both ways.
+// Texts crossing between code page 1251 and Qt's strings, one byte per character both ways, and
+// paths crossing between the core's form and Qt's.
 #pragma once
 
 #include <string>
@@ -20,6 +21,10 @@ std::string QStringToCp1251(const QString& text);
 
 // `text` with every character the code page lacks replaced by '?'; line breaks stay.
 QString KeepCp1251Characters(const QString& text);
+
+// A path in the core's form: the file system's bytes, on Windows UTF-8; and back.
+std::string CorePath(const QString& path);
+QString PathOfCore(const std::string& path);
 
 // A caption set from code: nothing happens when the control already reads so.
 template <typename Control>

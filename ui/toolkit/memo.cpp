@@ -9,8 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "code_change.h"
 #include "look.h"
+#include "scoped_flag.h"
 #include "text_crossing.h"
 
 namespace glyphary {
@@ -87,7 +87,7 @@ void TMemo::SetText(const std::string& text) {
         return;
     }
     {
-        const CodeChange quiet(CodeChanging);
+        const ScopedFlag quiet(CodeChanging);
         ShowPlainText(Cp1251ToQString(text));
     }
     emit Change();
@@ -95,7 +95,7 @@ void TMemo::SetText(const std::string& text) {
 
 void TMemo::ReplaceText(const std::string& text) {
     {
-        const CodeChange quiet(CodeChanging);
+        const ScopedFlag quiet(CodeChanging);
         ShowPlainText(Cp1251ToQString(text));
     }
     if (!text.empty()) {
@@ -104,13 +104,13 @@ void TMemo::ReplaceText(const std::string& text) {
 }
 
 void TMemo::Clear() {
-    const CodeChange quiet(CodeChanging);
+    const ScopedFlag quiet(CodeChanging);
     clear();
 }
 
 void TMemo::AddLine(const std::string& line) {
     {
-        const CodeChange quiet(CodeChanging);
+        const ScopedFlag quiet(CodeChanging);
         appendPlainText(Cp1251ToQString(line));
     }
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

@@ -14,7 +14,8 @@ namespace glyphary {
 // Shows an exception that escapes an event handler in the error box and lets the window go on.
 class TApplication : public QApplication {
 public:
-    // `prompts` shows the error box; it must outlive the application object.
+    // `prompts` shows the error box; it must outlive the application object. Screen readers learn
+    // from here on what the window, the panels and the bevel are.
     TApplication(int& argc, char** argv, Prompts& prompts);
 
     bool notify(QObject* receiver, QEvent* event) override;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The application object: the error box for what escapes a handler, and the prompts the program asks through.
+// The application object: the error box for what escapes a handler, the prompts the program asks
+// through, and what a screen reader learns of the controls.
 #include "application.h"
 
 #include <exception>
 
+#include "accessible.h"
 #include "text_crossing.h"
 
 namespace glyphary {
@@ -11,6 +13,7 @@ namespace glyphary {
 TApplication::TApplication(int& argc, char** argv, Prompts& prompts)
     : QApplication(argc, argv), ErrorPrompts(&prompts) {
     CurrentTitle = QStringToCp1251(applicationName());
+    InstallAccessibleControls();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,8 +4,8 @@
 
 #include <QStyledItemDelegate>
 
-#include "code_change.h"
 #include "look.h"
+#include "scoped_flag.h"
 #include "text_crossing.h"
 
 namespace glyphary {
@@ -83,17 +83,17 @@ QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex
 }
 
 void TListBox::AddItem(const std::string& text) {
-    const CodeChange quiet(CodeChanging);
+    const ScopedFlag quiet(CodeChanging);
     addItem(Cp1251ToQString(text));
 }
 
 void TListBox::Clear() {
-    const CodeChange quiet(CodeChanging);
+    const ScopedFlag quiet(CodeChanging);
     clear();
 }
 
 void TListBox::SetItemIndex(int index) {
-    const CodeChange quiet(CodeChanging);
+    const ScopedFlag quiet(CodeChanging);
     setCurrentRow(index);
 }
 
