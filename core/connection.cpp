@@ -557,6 +557,18 @@ int GameConnection::ReadBlocksInto(int descriptor, std::uint8_t* into, const std
     return 0;
 }
 
+bool GameConnection::PutBackUpTo(int last) const {
+    for (int i = 0; i <= last; ++i) {
+        const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
+        const auto at = static_cast<std::ptrdiff_t>(block.FileOffset - DiskCopyStart);
+        if (!Unread(i) &&
+            !std::equal(DiskCopy.begin() + at, DiskCopy.begin() + at + block.Size, ReadBack.begin() + at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool GameConnection::Unread(int record) const {
     return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
 }
@@ -599,15 +611,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         if (FileStatus status; StatusOf(descriptor, status) == 0) {
             DiskLength = status.Length;
         }
-        result.Restored = restored && readBack && DiskLength == length;
-        for (int i = 0; i <= failed && result.Restored; ++i) {
-            const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
-            const std::size_t at = block.FileOffset - DiskCopyStart;
-            result.Restored =
-                Unread(i) || std::equal(DiskCopy.begin() + static_cast<std::ptrdiff_t>(at),
-                                        DiskCopy.begin() + static_cast<std::ptrdiff_t>(at + block.Size),
-                                        ReadBack.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        result.Restored = restored && readBack && DiskLength == length && PutBackUpTo(failed);
         for (int i = 0; i <= failed && !result.Restored; ++i) {
             const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
             const std::size_t at = block.FileOffset - DiskCopyStart;

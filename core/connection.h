@@ -296,6 +296,9 @@ private:
     // it is not `into`); between the blocks it is zero then. Past the end of the file it is zero.
     // Gives 0, or the reason a block that was read at connecting cannot be read now. Allocates nothing.
     int ReadBlocksInto(int descriptor, std::uint8_t* into, const std::uint8_t* unreadFrom) const;
+    // Whether the copy of the disk holds, for every record up to `last` but the unread ones, what
+    // the save read before its writes.
+    bool PutBackUpTo(int last) const;
     bool Unread(int record) const;
     // The writes of a save whose checks passed, into `result`: every block but the unread ones, and
     // after a failed write, what was written put back where it can be, and the disk read back.
