@@ -180,6 +180,11 @@ WriteOutcome Executable::Write(BackupMode backup) {
         case SaveFailure::Preflight:
             error += "the file cannot be made long enough for every block: " + saved.Error + nothing;
             break;
+        case SaveFailure::NoRoomToPutBack:
+            error += "no room to write every record and put them back if a write fails: " +
+                     std::to_string(saved.RoomNeeded) + " bytes needed, " + std::to_string(saved.RoomFree) +
+                     " free" + nothing;
+            break;
         case SaveFailure::BackupNoRoom:
             error += "cannot make the backup " + FilePath + ".bak: " + saved.Error + nothing;
             break;

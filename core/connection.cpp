@@ -351,6 +351,12 @@ bool BackUp(int descriptor, std::uint64_t length, const std::string& backupPath,
 
 }  // namespace
 
+struct GameConnection::SaveTarget {
+    Stream Replacement;  // the file that now has the connected name, when the user chose to write into it
+    int Descriptor = -1;
+    FileStatus Status;
+};
+
 SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup) {
     SaveResult result;
     if (GameFile == nullptr) {
@@ -362,13 +368,17 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     result.WrittenRecords.reserve(static_cast<std::size_t>(BlockCount()));
     result.PartlyWrittenRecords.reserve(static_cast<std::size_t>(BlockCount()));
     result.UnreadRecords = UnreadRecords;
-    const auto unread = [this](int record) {
-        return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
-    };
-    int descriptor = DescriptorOf(GameFile);
-    Stream replacement;
-    FileStatus status;
+    SaveTarget target;
+    if (!FindSaveTarget(questions, target, result) || !CheckForChanges(questions, target, result) ||
+        !PrepareToWrite(questions, target, syncToDisk, backup, result)) {
+        return result;
+    }
+    WriteEveryBlock(target.Descriptor, target.Status.Length, syncToDisk, result);
+    return result;
+}
 
+bool GameConnection::FindSaveTarget(SaveQuestions& questions, SaveTarget& target, SaveResult& result) {
+    target.Descriptor = DescriptorOf(GameFile);
     // The name may have been given to another file since connecting (a copy put in its place, a
     // rename over it), or taken away; the blocks belong to the file the user knows by that name.
     const bool nameMayMove = NamesMoveUnderOpenFiles();
@@ -377,69 +387,77 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
         if (const int error = StatusOfPath(FilePath, named); error != 0) {
             result.Failure = SaveFailure::FileGone;
             Describe(error, result.Error, result.ErrorKind);
-            return result;
+            return false;
         }
     }
-    if (const int error = StatusOf(descriptor, status); error != 0) {
+    if (const int error = StatusOf(target.Descriptor, target.Status); error != 0) {
         result.Failure = SaveFailure::Check;
         Describe(error, result.Error, result.ErrorKind);
-        return result;
+        return false;
     }
-    if (nameMayMove && (named.Device != status.Device || named.Inode != status.Inode)) {
-        if (!questions.WriteIntoReplacedFile(FilePath)) {
-            result.Failure = SaveFailure::ReplacedDeclined;
-            return result;
-        }
-        OpenedFile opened = OpenToConnect(FilePath);
-        if (opened.Failure != ConnectFailure::None) {
-            result.Failure = SaveFailure::ReplacedOpenFailed;
-            result.ReplacedRefusal = opened.Failure;
-            result.Error = std::move(opened.Error);
-            result.ErrorKind = opened.ErrorKind;
-            return result;
-        }
-        replacement = std::move(opened.File);
-        descriptor = DescriptorOf(replacement.get());
-        if (const int error = StatusOf(descriptor, status); error != 0) {
-            result.Failure = SaveFailure::Check;
-            Describe(error, result.Error, result.ErrorKind);
-            return result;
-        }
+    if (!nameMayMove || (named.Device == target.Status.Device && named.Inode == target.Status.Inode)) {
+        return true;
     }
+    if (!questions.WriteIntoReplacedFile(FilePath)) {
+        result.Failure = SaveFailure::ReplacedDeclined;
+        return false;
+    }
+    OpenedFile opened = OpenToConnect(FilePath);
+    if (opened.Failure != ConnectFailure::None) {
+        result.Failure = SaveFailure::ReplacedOpenFailed;
+        result.ReplacedRefusal = opened.Failure;
+        result.Error = std::move(opened.Error);
+        result.ErrorKind = opened.ErrorKind;
+        return false;
+    }
+    target.Replacement = std::move(opened.File);
+    target.Descriptor = DescriptorOf(target.Replacement.get());
+    if (const int error = StatusOf(target.Descriptor, target.Status); error != 0) {
+        result.Failure = SaveFailure::Check;
+        Describe(error, result.Error, result.ErrorKind);
+        return false;
+    }
+    return true;
+}
 
+bool GameConnection::CheckForChanges(SaveQuestions& questions, SaveTarget& target, SaveResult& result) {
     // The blocks on disk against this connection's copy of the disk: another program's changes are
     // overwritten only when the user says so. Past the end of the file a block reads as zeros, as
-    // it does when loading. Records that could not be read at connecting are no one's change.
-    const std::uint64_t length = status.Length;
+    // it does when loading. Records that could not be read at connecting are no one's change, and
+    // are not read again: a bad sector fails every time.
     ReadBack.resize(DiskCopy.size());
-    const Transfer read = ReadAt(descriptor, ReadBack.data(), ReadBack.size(), DiskCopyStart);
-    if (read.Error != 0) {
-        result.Failure = SaveFailure::Check;
-        Describe(read.Error, result.Error, result.ErrorKind);
-        return result;
-    }
-    std::fill(ReadBack.begin() + static_cast<std::ptrdiff_t>(read.Count), ReadBack.end(), std::uint8_t{0});
-    const std::vector<std::uint8_t>& onDisk = ReadBack;
     const std::uint8_t* const lastSeen = LastSeen();
+    if (const int error = ReadBlocksInto(target.Descriptor, ReadBack.data(), lastSeen); error != 0) {
+        result.Failure = SaveFailure::Check;
+        Describe(error, result.Error, result.ErrorKind);
+        return false;
+    }
+    const std::vector<std::uint8_t>& onDisk = ReadBack;
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         const std::size_t at = block.FileOffset - DiskCopyStart;
-        if (!unread(i) && !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, lastSeen + at)) {
+        if (!Unread(i) && !std::equal(onDisk.data() + at, onDisk.data() + at + block.Size, lastSeen + at)) {
             result.ChangedRecords.push_back(i);
         }
     }
-    result.FileShorter = length < DiskLength;
+    result.FileShorter = target.Status.Length < DiskLength;
     if ((!result.ChangedRecords.empty() || result.FileShorter) &&
         !questions.OverwriteChangedFile(result.ChangedRecords, result.FileShorter)) {
         result.Failure = SaveFailure::ChangedDeclined;
-        return result;
+        return false;
     }
-    if (replacement) {
+    if (target.Replacement) {
         // From now on the connection is to the file that has the name; the old one is let go.
         std::fclose(GameFile);
-        GameFile = replacement.release();
+        GameFile = target.Replacement.release();
     }
+    return true;
+}
 
+bool GameConnection::PrepareToWrite(SaveQuestions& questions, const SaveTarget& target, bool syncToDisk,
+                                    BackupMode backup, SaveResult& result) {
+    const int descriptor = target.Descriptor;
+    const std::uint64_t length = target.Status.Length;
     const bool backupDue = !BackupDone && backup == BackupMode::Make;
     std::vector<std::uint8_t> chunk;
     std::string backupPath;
@@ -457,31 +475,113 @@ SaveResult GameConnection::SaveInPlace(SaveQuestions& questions, bool syncToDisk
     if (const int error = MakeRoomFor(descriptor, length, DiskCopyStart, end); error != 0) {
         result.Failure = SaveFailure::Preflight;
         Describe(error, result.Error, result.ErrorKind);
-        return result;
+        return false;
     }
 
     if (backupDue && !BackUp(descriptor, length, backupPath, syncToDisk, chunk, questions, result)) {
-        return result;
+        return false;
     }
     BackupDone = true;
+    // After the backup, which may share the file's extents as a clone does.
+    if (!CheckRoomToPutBack(descriptor, result)) {
+        return false;
+    }
     lengthBack.Dismiss();
+    return true;
+}
 
-    WriteEveryBlock(descriptor, length, syncToDisk, result);
-    return result;
+bool GameConnection::CheckRoomToPutBack(int descriptor, SaveResult& result) const {
+    const OverwriteRoom room = RoomForOverwrite(descriptor, DiskCopyStart, DiskCopyStart + DiskCopy.size());
+    if (!room.NeedsNewRoom) {
+        return true;
+    }
+    if (room.Error != 0) {
+        // Nothing to tell whether the writes can be put back: none is begun.
+        result.Failure = SaveFailure::Preflight;
+        result.Error = std::strerror(room.Error);
+        result.ErrorKind = KindOfError(room.Error);
+        return false;
+    }
+    // Every file system block that a written block touches, once: each write takes a new one, and so
+    // does each putting back.
+    const std::uint64_t unit = std::max<std::uint64_t>(room.Unit, 1);
+    const auto blocks = Image.Blocks();
+    std::uint64_t units = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (Unread(static_cast<int>(i)) || blocks[i].Size == 0) {
+            continue;
+        }
+        const std::uint64_t first = blocks[i].FileOffset / unit;
+        const std::uint64_t last = (std::uint64_t{blocks[i].FileOffset} + blocks[i].Size - 1) / unit;
+        for (std::uint64_t u = first; u <= last; ++u) {
+            bool counted = false;
+            for (std::size_t k = 0; k < i && !counted; ++k) {
+                counted = !Unread(static_cast<int>(k)) && blocks[k].Size > 0 &&
+                          blocks[k].FileOffset / unit <= u &&
+                          u <= (std::uint64_t{blocks[k].FileOffset} + blocks[k].Size - 1) / unit;
+            }
+            units += counted ? 0 : 1;
+        }
+    }
+    const std::uint64_t needed = 2 * units * unit;
+    if (room.Free >= needed) {
+        return true;
+    }
+    result.Failure = SaveFailure::NoRoomToPutBack;
+    result.RoomNeeded = needed;
+    result.RoomFree = room.Free;
+    result.ErrorKind = FailureKind::NoSpace;
+    result.Error = std::strerror(ENOSPC);
+    return false;
+}
+
+int GameConnection::ReadBlocksInto(int descriptor, std::uint8_t* into, const std::uint8_t* unreadFrom) const {
+    const std::size_t size = DiskCopy.size();
+    const Transfer whole = ReadAt(descriptor, into, size, DiskCopyStart);
+    if (whole.Error == 0) {
+        std::fill(into + whole.Count, into + size, std::uint8_t{0});
+        return 0;
+    }
+    std::fill(into, into + size, std::uint8_t{0});
+    for (int i = 0; i < BlockCount(); ++i) {
+        const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
+        std::uint8_t* const at = into + (block.FileOffset - DiskCopyStart);
+        if (Unread(i)) {
+            std::copy_n(unreadFrom + (block.FileOffset - DiskCopyStart), block.Size, at);
+            continue;
+        }
+        if (const Transfer read = ReadAt(descriptor, at, block.Size, block.FileOffset); read.Error != 0) {
+            return read.Error;
+        }
+    }
+    return 0;
+}
+
+bool GameConnection::PutBackUpTo(int last) const {
+    for (int i = 0; i <= last; ++i) {
+        const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
+        const auto at = static_cast<std::ptrdiff_t>(block.FileOffset - DiskCopyStart);
+        if (!Unread(i) &&
+            !std::equal(DiskCopy.begin() + at, DiskCopy.begin() + at + block.Size, ReadBack.begin() + at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GameConnection::Unread(int record) const {
+    return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
 }
 
 void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool syncToDisk,
                                      SaveResult& result) {
-    const auto unread = [this](int record) {
-        return std::binary_search(UnreadRecords.begin(), UnreadRecords.end(), record);
-    };
     const std::uint64_t end = DiskCopyStart + DiskCopy.size();
     // From here on nothing allocates: what a failure reports was reserved above.
     int failed = -1;
     int failure = 0;
     for (int i = 0; i < BlockCount() && failed < 0; ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
-        if (!unread(i)) {
+        if (!Unread(i)) {
             failure = WriteAt(descriptor, block.Data, block.Size, block.FileOffset);
             failed = failure != 0 ? i : -1;
         }
@@ -495,7 +595,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         bool restored = true;
         for (int i = 0; i <= failed; ++i) {
             const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
-            if (!unread(i) && WriteAt(descriptor, ReadBack.data() + (block.FileOffset - DiskCopyStart),
+            if (!Unread(i) && WriteAt(descriptor, ReadBack.data() + (block.FileOffset - DiskCopyStart),
                                       block.Size, block.FileOffset) != 0) {
                 restored = false;
             }
@@ -505,19 +605,18 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
             restored = !syncToDisk || SyncToDisk(descriptor) == 0;
         }
         // What the disk holds now is what the next save compares with, and what the report names.
-        std::fill(DiskCopy.begin(), DiskCopy.end(), std::uint8_t{0});
-        ReadAt(descriptor, DiskCopy.data(), DiskCopy.size(), DiskCopyStart);
+        // A record that cannot be read keeps the bytes it had before this save.
+        const bool readBack = ReadBlocksInto(descriptor, DiskCopy.data(), ReadBack.data()) == 0;
         DiskCopyTaken = true;
         if (FileStatus status; StatusOf(descriptor, status) == 0) {
             DiskLength = status.Length;
         }
-        result.Restored = restored && DiskLength == length &&
-                          std::equal(DiskCopy.begin(), DiskCopy.end(), ReadBack.begin());
+        result.Restored = restored && readBack && DiskLength == length && PutBackUpTo(failed);
         for (int i = 0; i <= failed && !result.Restored; ++i) {
             const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
             const std::size_t at = block.FileOffset - DiskCopyStart;
             const std::uint8_t* now = DiskCopy.data() + at;
-            if (unread(i)) {
+            if (Unread(i)) {
                 continue;
             }
             if (std::equal(now, now + block.Size, block.Data)) {
@@ -532,7 +631,7 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
     // still stands for the disk by itself.
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
-        if (!unread(i)) {
+        if (!Unread(i)) {
             if (DiskCopyTaken) {
                 std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
             }

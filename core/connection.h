@@ -137,6 +137,10 @@ enum class SaveFailure {
     BackupNoRoom,
     BackupDeclined,  // the backup could not be made for another reason, and the answer was No
     OutOfMemory,     // memory ran out before the first write; nothing written, nothing left open
+    // The file system takes new room for every overwrite (copy-on-write, or extents shared with a
+    // clone), and has less free than the writes and putting all of them back would take: RoomNeeded
+    // and RoomFree say how much. Nothing written.
+    NoRoomToPutBack,
     // A block's write failed. When everything written could be put back (Restored), the file is as
     // it was; otherwise WrittenRecords, PartlyWrittenRecords and the rest are what the disk holds.
     Write,
@@ -164,8 +168,11 @@ struct SaveResult {
     // "<path>.bak" when something already had that name at the first save of the connection (a file,
     // a link, a folder), which is left as it is, never followed; no backup is made then.
     std::string BackupExisting;
-    // Records left out because they could not be read at connecting (as ConnectResult::UnreadRecords).
+    // Records left out because they could not be read at connecting (as ConnectResult::UnreadRecords):
+    // neither read back for the change check nor written.
     std::vector<int> UnreadRecords;
+    std::uint64_t RoomNeeded = 0;  // bytes (Failure == NoRoomToPutBack)
+    std::uint64_t RoomFree = 0;
 };
 
 // Whether the first save of a connection copies the file to "<path>.bak" first.
@@ -219,7 +226,9 @@ public:
     // connection last saw them (asking `questions` otherwise), and reserves the room of every block;
     // the first save of a connection then copies the file to "<path>.bak" unless that name is taken:
     // written under no name, synced, and only then given the name, so that the name never holds a
-    // cut copy. A failed write puts back what was written before it where it can. The blocks in
+    // cut copy. Where an overwrite takes new room, it then checks that the file system has room for
+    // the writes and for putting all of them back. A failed write puts back what was written before
+    // it where it can. The unread records are neither read for the check nor written. The blocks in
     // memory never change, so a later save writes everything again.
     SaveResult SaveAllBlocks(SaveQuestions& questions, bool syncToDisk = true,
                              BackupMode backup = BackupMode::Make);
@@ -264,6 +273,33 @@ private:
     // SaveAllBlocks without its guard against running out of memory: every allocation comes before
     // the first write.
     SaveResult SaveInPlace(SaveQuestions& questions, bool syncToDisk, BackupMode backup);
+    // The file a save writes into and what the system says of it; defined with the steps.
+    struct SaveTarget;
+    // The steps of a save before its first write, in order; each false when the save must stop, with
+    // the reason in `result`.
+    // The connected name still leads to the open file, or to another file that the user agrees to
+    // write into (opened and checked as a connect checks it, into `target`).
+    bool FindSaveTarget(SaveQuestions& questions, SaveTarget& target, SaveResult& result);
+    // The blocks on disk are as this connection last saw them, or the user agrees to overwrite them;
+    // what is on disk stays in ReadBack for putting back. The connection moves to a replacement here.
+    bool CheckForChanges(SaveQuestions& questions, SaveTarget& target, SaveResult& result);
+    // Room for every block (the file made long enough), the first save's backup, then room for the
+    // writes and their putting back where overwrites take new room. The length goes back to what it
+    // was when any of them stops the save.
+    bool PrepareToWrite(SaveQuestions& questions, const SaveTarget& target, bool syncToDisk,
+                        BackupMode backup, SaveResult& result);
+    // Where an overwrite takes new room: whether the file system has it for the writes and a full
+    // putting back. Allocates nothing, so that it may follow the backup.
+    bool CheckRoomToPutBack(int descriptor, SaveResult& result) const;
+    // The image's range of the file into `into` (DiskCopy's size): in one read, or where that fails,
+    // block by block, leaving out the unread records, which take their bytes from `unreadFrom` (when
+    // it is not `into`); between the blocks it is zero then. Past the end of the file it is zero.
+    // Gives 0, or the reason a block that was read at connecting cannot be read now. Allocates nothing.
+    int ReadBlocksInto(int descriptor, std::uint8_t* into, const std::uint8_t* unreadFrom) const;
+    // Whether the copy of the disk holds, for every record up to `last` but the unread ones, what
+    // the save read before its writes.
+    bool PutBackUpTo(int last) const;
+    bool Unread(int record) const;
     // The writes of a save whose checks passed, into `result`: every block but the unread ones, and
     // after a failed write, what was written put back where it can be, and the disk read back.
     // Allocates nothing.

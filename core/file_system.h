@@ -173,6 +173,20 @@ int MakeRoomFor(int descriptor, std::uint64_t length, std::uint64_t start, std::
 // Running out of room or into a limit (no space, a quota, the file size limit).
 bool IsNoRoom(int error);
 
+// What overwriting the file's bytes in [start, end) in place asks of its file system.
+struct OverwriteRoom {
+    int Error = 0;  // the reason when the file system could not be asked; the rest is unknown then
+    // An overwrite takes new room instead of the old: the file system copies on write (btrfs, ZFS,
+    // bcachefs), or the range shares its extents with another file, as a clone's backup does.
+    bool NeedsNewRoom = false;
+    std::uint64_t Unit = 0;  // the file system's block, of which an overwrite takes whole ones
+    std::uint64_t Free = 0;  // bytes that this program may still take
+};
+
+// Asks the file system of `descriptor`, allocating nothing. On Windows an overwrite never needs new
+// room (NeedsNewRoom false).
+OverwriteRoom RoomForOverwrite(int descriptor, std::uint64_t start, std::uint64_t end);
+
 enum class BackupOutcome { Made, Existed, Failed };
 
 // Copies the first `length` bytes of the file behind `descriptor` to a new file `backupPath`, with

@@ -5,6 +5,7 @@
 #include "file_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,12 +17,15 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/mman.h>
+#include <sys/vfs.h>
 #endif
 
 namespace glyphary {
@@ -559,6 +563,83 @@ bool IsNoRoom(int error) {
     }
 #endif
     return error == ENOSPC || error == EFBIG;
+}
+
+namespace {
+
+#ifdef __linux__
+// File systems that write every change of a file's bytes to new room.
+bool CopiesOnWrite(int descriptor) {
+    constexpr std::array<std::uint64_t, 3> Types = {
+        0x9123683EU,  // btrfs
+        0x2FC12FC1U,  // ZFS
+        0xCA451A4EU,  // bcachefs
+    };
+    struct statfs facts {};
+    if (fstatfs(descriptor, &facts) != 0) {
+        return false;
+    }
+    const auto type = static_cast<std::uint64_t>(static_cast<std::uint32_t>(facts.f_type));
+    return std::find(Types.begin(), Types.end(), type) != Types.end();
+}
+
+// Whether any extent over [start, end) is shared with another file (a clone, a snapshot). A file
+// system that cannot tell shares nothing that this program knows of.
+bool SharesExtents(int descriptor, std::uint64_t start, std::uint64_t end) {
+    constexpr std::size_t ExtentsAsked = 32;
+    // struct fiemap ends in its array of extents, which the call fills after it.
+    alignas(fiemap) std::array<std::uint8_t, sizeof(fiemap) + ExtentsAsked * sizeof(fiemap_extent)> buffer{};
+    std::uint64_t at = start;
+    while (at < end) {
+        fiemap header;
+        std::memset(&header, 0, sizeof header);
+        header.fm_start = at;
+        header.fm_length = end - at;
+        header.fm_extent_count = ExtentsAsked;
+        std::memcpy(buffer.data(), &header, sizeof header);
+        if (ioctl(descriptor, FS_IOC_FIEMAP, buffer.data()) != 0) {
+            return false;
+        }
+        std::memcpy(&header, buffer.data(), sizeof header);
+        if (header.fm_mapped_extents == 0) {
+            return false;
+        }
+        const std::uint64_t before = at;
+        for (std::uint32_t i = 0; i < header.fm_mapped_extents && i < ExtentsAsked; ++i) {
+            fiemap_extent extent{};
+            std::memcpy(&extent, buffer.data() + sizeof(fiemap) + i * sizeof(fiemap_extent), sizeof extent);
+            if ((extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0) {
+                return true;
+            }
+            if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0) {
+                return false;
+            }
+            at = std::max<std::uint64_t>(at, extent.fe_logical + extent.fe_length);
+        }
+        if (at == before) {
+            return false;  // no step forward: asked no further
+        }
+    }
+    return false;
+}
+#endif
+
+}  // namespace
+
+OverwriteRoom RoomForOverwrite([[maybe_unused]] int descriptor, [[maybe_unused]] std::uint64_t start,
+                               [[maybe_unused]] std::uint64_t end) {
+    OverwriteRoom room;
+#ifdef __linux__
+    room.NeedsNewRoom = CopiesOnWrite(descriptor) || SharesExtents(descriptor, start, end);
+#endif
+    struct statvfs facts {};
+    if (fstatvfs(descriptor, &facts) != 0) {
+        room.Error = errno;
+        return room;
+    }
+    room.Unit = facts.f_frsize != 0 ? facts.f_frsize : facts.f_bsize;
+    room.Free = static_cast<std::uint64_t>(facts.f_bavail) * room.Unit;
+    return room;
 }
 
 namespace {

@@ -399,6 +399,11 @@ bool IsNoRoom(int error) {
     return error == ENOSPC || error == EFBIG;
 }
 
+// NTFS and FAT overwrite a file's bytes where they lie.
+OverwriteRoom RoomForOverwrite(int /*descriptor*/, std::uint64_t /*start*/, std::uint64_t /*end*/) {
+    return {};
+}
+
 // Written under a temporary name beside it, put on disk, then given its name by a move that replaces
 // nothing (a copy cut short never has the name); the temporary file is removed when any of it fails,
 // and a name taken meanwhile is left to whoever took it (Existed).

@@ -75,6 +75,9 @@ const std::string LineAnd = Ansi(u" и ");
 const std::string LineShortened = Ansi(u"укоротила файл");
 const std::string LineCheckFailed = Ansi(u"Ошибка сохранения: файл не прочитать для проверки: ");
 const std::string LinePreflightFailed = Ansi(u"Ошибка сохранения: файл не вместит все блоки: ");
+const std::string LineNoRoomToPutBack = Ansi(
+    u"Ошибка сохранения: на диске нет места, чтобы записать блоки и при сбое вернуть записанное: нужно ");
+const std::string LineRoomFree = Ansi(u" байт, свободно ");
 const std::string LineWrittenRecords = Ansi(u"записаны записи ");
 const std::string LineNotWrittenRecords = Ansi(u"не записаны ");
 // The same words at the start of a sentence.
@@ -176,6 +179,9 @@ std::string SaveFailureLine(const SaveResult& saved, int blockCount) {
             return LineCheckFailed + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::Preflight:
             return LinePreflightFailed + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
+        case SaveFailure::NoRoomToPutBack:
+            return LineNoRoomToPutBack + std::to_string(saved.RoomNeeded) + LineRoomFree +
+                   std::to_string(saved.RoomFree) + LineNothingWritten;
         case SaveFailure::BackupNoRoom:
             return LineBackupNoRoom + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::BackupDeclined:

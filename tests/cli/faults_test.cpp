@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "commands.h"
 #include "exchange_fixture.h"
 #include "po_file.h"
+#ifndef _WIN32
+#include "system_calls.h"
+#endif
 
 namespace glyphary {
 namespace {
@@ -348,6 +352,38 @@ INSTANTIATE_TEST_SUITE_P(
             "file, and it is not read any further\n"
             "glyphary-cli: 1 error in t.po; nothing written to A.EXE\n"}),
     [](const ::testing::TestParamInfo<SummaryCase>& info) { return info.param.Name; });
+
+#ifndef _WIN32
+// On a nearly full copy-on-write disk an import writes nothing and says why; once there is room it
+// imports. Run in this process, where the disk is pretended.
+TEST(CopyOnWriteTest, AnImportWithoutRoomToPutBackWritesNothing) {
+    const Workspace work;
+    const Bytes image = GameImage(GameEdition::EditionA);
+    const std::string exe = work.Write("A.EXE", image);
+    work.WriteText("t.po", PoFile({Entry(1, "Привет")}));
+    ImportOptions options;
+    options.Exe = exe;
+    options.Po = work.PathOf("t.po");
+    std::ostringstream refused;
+    int status = ExitOk;
+    {
+        const testkit::PretendedCopyOnWrite room({4096, 16384});
+        status = RunImport(options, refused);
+    }
+    EXPECT_EQ(status, ExitError);
+    EXPECT_NE(
+        refused.str().find(exe + ": no room to write every record and put them back if a write fails: "),
+        std::string::npos)
+        << refused.str();
+    EXPECT_NE(refused.str().find(" bytes needed, 16384 free; nothing written\n"), std::string::npos)
+        << refused.str();
+    EXPECT_EQ(Workspace::Read(exe), image);
+
+    std::ostringstream imported;
+    EXPECT_EQ(RunImport(options, imported), ExitOk) << imported.str();
+    EXPECT_NE(Workspace::Read(exe), image);
+}
+#endif
 
 TEST(FindingsTest, AreBoundedAndCountedInFull) {
     const Workspace work;

@@ -844,6 +844,137 @@ TEST_F(SafeSaveTest, ARecordThatCouldNotBeReadIsNeverWritten) {
     EXPECT_EQ(ReadFile(Path), expected) << "record 5 as it is on disk";
 }
 
+// A bad sector under record 48 fails every read of it, the save's too: the save reads the other
+// records one by one for its check and writes them, and leaves record 48 as the disk holds it.
+TEST_F(SafeSaveTest, ARecordThatCanNeverBeReadDoesNotStopTheSave) {
+    const std::string path = Path.string();
+    const testkit::InjectedCalls calls(testkit::FailingReadsOver(path, BlockOffset(48, A) + 3, 1, EIO));
+    const ConnectResult connected = Connection.ConnectGameFile(path);
+    ASSERT_TRUE(connected.Ok);
+    EXPECT_EQ(connected.UnreadRecords, std::vector<int>{48});
+    Bytes expected = Edit(1, "EDIT", Image);
+    std::copy_n("MINE", 4, Connection.Blocks()[48].Data);
+
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        const SaveResult saved = Connection.SaveAllBlocks(Questions);
+        EXPECT_TRUE(saved.Ok) << saved.Error;
+        EXPECT_EQ(saved.UnreadRecords, std::vector<int>{48});
+        EXPECT_EQ(std::count(saved.WrittenRecords.begin(), saved.WrittenRecords.end(), 48), 0);
+        EXPECT_EQ(saved.WrittenRecords.size(), BlockRowCount - 1);
+        EXPECT_TRUE(Questions.ChangedAsked.empty());
+        EXPECT_EQ(ReadFile(Path), expected) << "record 48 as it is on disk";
+    }
+
+    // Another program's change beside the bad sector is still found, record by record.
+    Patch(Path, BlockOffset(47, A), "THEIRS");
+    const SaveResult declined = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(declined.Failure, SaveFailure::ChangedDeclined);
+    EXPECT_EQ(declined.ChangedRecords, std::vector<int>{47});
+    EXPECT_EQ(ReadFile(Path), Patched(expected, 47, "THEIRS"));
+}
+
+// A record that was read at connecting but cannot be read now stops the save before it writes.
+TEST_F(SafeSaveTest, ARecordThatWasReadButNowFailsStopsTheSave) {
+    Connect();
+    Edit(1, "EDIT", Image);
+    const testkit::InjectedCalls calls(testkit::FailingReadsOver(Path.string(), BlockOffset(48, A), 1, EIO));
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(saved.Failure, SaveFailure::Check);
+    EXPECT_EQ(saved.Error, std::strerror(EIO));
+    EXPECT_EQ(ReadFile(Path), Image);
+}
+
+// A write that fails beside a bad sector: what was written goes back, read back record by record.
+TEST_F(SafeSaveTest, AFailedWriteBesideABadSectorIsPutBack) {
+    const std::string path = Path.string();
+    const testkit::CallHook badSector = testkit::FailingReadsOver(path, BlockOffset(48, A), 1, EIO);
+    bool struck = false;
+    const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+        if (call.Kind == testkit::CallKind::Write && call.Offset == BlockOffset(60, A) && !struck &&
+            testkit::IsFile(call.Descriptor, path)) {
+            struck = true;
+            return testkit::Outcome{testkit::Outcome::Action::Fail, EIO, 0};
+        }
+        return badSector(call);
+    });
+    ASSERT_TRUE(Connection.ConnectGameFile(path).Ok);
+    const Bytes edited = Edit(60, "EDIT", Edit(1, "EDIT", Image));
+    const SaveResult failed = Connection.SaveAllBlocks(Questions);
+    EXPECT_EQ(failed.Failure, SaveFailure::Write);
+    EXPECT_EQ(failed.FailedRecord, 60);
+    EXPECT_TRUE(failed.Restored);
+    EXPECT_EQ(ReadFile(Path), Image);
+
+    const SaveResult saved = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(saved.Ok) << saved.Error;
+    EXPECT_TRUE(Questions.ChangedAsked.empty()) << "the put-back is what the disk holds";
+    EXPECT_EQ(ReadFile(Path), edited);
+}
+
+// ---- A file system that takes new room for every overwrite ---------------------------------------
+
+struct CopyOnWriteCase {
+    const char* Name;
+    std::uint64_t Free;  // bytes free on the pretended btrfs
+    bool Saves;
+};
+
+void PrintTo(const CopyOnWriteCase& c, std::ostream* out) {
+    *out << c.Name << ": " << c.Free << " bytes free";
+}
+
+class CopyOnWriteTest : public SafeSaveTest, public testing::WithParamInterface<CopyOnWriteCase> {};
+
+// On a nearly full btrfs every write takes new room and so does every putting back: the writes run
+// out part-way and nothing can be put back. The save checks for the room first and writes nothing
+// without it; the backup, a clone there, is whole either way.
+TEST_P(CopyOnWriteTest, TheWritesAndTheirPuttingBackNeedRoomFirst) {
+    Connect();
+    const Bytes edited = Edit(100, "EDIT", Edit(50, "EDIT", Edit(1, "EDIT", Image)));
+    const std::string path = Path.string();
+    int writes = 0;
+    SaveResult saved;
+    {
+        const testkit::PretendedCopyOnWrite room({4096, GetParam().Free});
+        // What a full btrfs does to the writes that find no room: the first few go, the rest fail.
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            const bool full = call.Kind == testkit::CallKind::Write &&
+                              testkit::IsFile(call.Descriptor, path) && ++writes > 3 && !GetParam().Saves;
+            return full ? testkit::Outcome{testkit::Outcome::Action::Fail, ENOSPC, 0} : testkit::Outcome{};
+        });
+        saved = Connection.SaveAllBlocks(Questions);
+    }
+    EXPECT_EQ(ReadFile(Backup()), Image);
+    if (GetParam().Saves) {
+        EXPECT_TRUE(saved.Ok) << saved.Error;
+        EXPECT_EQ(ReadFile(Path), edited);
+        return;
+    }
+    EXPECT_EQ(saved.Failure, SaveFailure::NoRoomToPutBack);
+    EXPECT_EQ(saved.RoomFree, GetParam().Free);
+    EXPECT_GT(saved.RoomNeeded, saved.RoomFree);
+    EXPECT_EQ(saved.RoomNeeded % 8192U, 0U) << "whole 4096-byte blocks of the file system, twice";
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(ReadFile(Path), Image) << "nothing written";
+    EXPECT_EQ(fs::file_size(Path), Image.size());
+
+    // With room made, the next save writes everything; the backup made already stays.
+    const SaveResult again = Connection.SaveAllBlocks(Questions);
+    EXPECT_TRUE(again.Ok) << again.Error;
+    EXPECT_TRUE(again.BackupPath.empty());
+    EXPECT_EQ(ReadFile(Path), edited);
+    EXPECT_EQ(ReadFile(Backup()), Image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, CopyOnWriteTest,
+                         testing::Values(CopyOnWriteCase{"SixteenKiB", 16384, false},
+                                         CopyOnWriteCase{"ThirtyTwoKiB", 32768, false},
+                                         CopyOnWriteCase{"OneMiB", 1048576, true}),
+                         [](const testing::TestParamInfo<CopyOnWriteCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
 #endif
 
 // ---- The backup --------------------------------------------------------------------------------

@@ -2,12 +2,13 @@
 // Saves that could hurt the user's file, as the user meets them in the window: a second window on the
 // same file, a file replaced or changed behind the window's back, a packed or wrong executable, an
 // existing backup, a backup that cannot be made, a disk without links, a device that runs out of
-// room, a disk whose writes or reads fail.
+// room, a disk whose writes or reads fail, a bad sector, a nearly full copy-on-write disk.
 #include <cerrno>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,6 +63,8 @@ private slots:
     void FailedWriteReportsWhatTheDiskHolds_data();
     void FailedWriteReportsWhatTheDiskHolds();
     void UnreadRecordIsLeftAsItIs();
+    void BadSectorDoesNotStopTheSave();
+    void NearlyFullCopyOnWriteDiskWritesNothing();
 
 private:
     QString StartFolder;
@@ -512,6 +515,64 @@ void SafeWriteFaultsTest::UnreadRecordIsLeftAsItIs() {
                           QStringLiteral("Не записаны записи №5: они не были прочитаны при подключении и "
                                          "остаются в файле как есть."),
                           line::Saved}));
+    QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
+}
+
+// A bad sector under record 48 fails the save's reads of it too: the save writes every other record
+// and says which one it left as it is.
+void SafeWriteFaultsTest::BadSectorDoesNotStopTheSave() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    const testkit::InjectedCalls calls(
+        testkit::FailingReadsOver(QFile::encodeName(path).toStdString(), BlockOffset(48, A), 1, EIO));
+    PressConnect(window, path);
+    QCOMPARE(form.Button2->Tag, 1);
+
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Edited"));
+    records[1] = StoredBytes(1, "Edited");
+    StoreTypedText(form, 48, QStringLiteral("Stored over the unread record"));
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button12);
+    QVERIFY(window.Prompts.Questions.isEmpty());
+    QCOMPARE(LogSince(form, mark),
+             QStringList({line::Saving, line::BackupMade(path),
+                          QStringLiteral("Не записаны записи №48: они не были прочитаны при подключении и "
+                                         "остаются в файле как есть."),
+                          line::Saved}));
+    QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
+}
+
+// On a nearly full btrfs the writes would stop part-way with no room to put anything back: the save
+// writes nothing and says so; once there is room, it saves.
+void SafeWriteFaultsTest::NearlyFullCopyOnWriteDiskWritesNothing() {
+    QTemporaryDir dir;
+    const QString path = WriteGameFile(dir, QStringLiteral("A.EXE"), A);
+    ShownWindow window;
+    TForm1& form = window.Form;
+    PressConnect(window, path);
+    QList<QByteArray> records = SyntheticRecords();
+    StoreTypedText(form, 1, QStringLiteral("Edited"));
+    records[1] = StoredBytes(1, "Edited");
+    const qsizetype mark = LogLines(form).size();
+    {
+        const testkit::PretendedCopyOnWrite room({4096, 16384});
+        Click(form.Button12);
+    }
+    const QStringList lines = LogSince(form, mark);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.mid(0, 2), QStringList({line::Saving, line::BackupMade(path)}));
+    const QRegularExpression refused(QStringLiteral(
+        "^Ошибка сохранения: на диске нет места, чтобы записать блоки и при сбое вернуть записанное: "
+        "нужно \\d+ байт, свободно 16384; ничего не записано\\.$"));
+    QVERIFY2(refused.match(lines[2]).hasMatch(), qPrintable(lines[2]));
+    QCOMPARE(ReadWholeFile(path), GameFileBytes(A));
+    QCOMPARE(ReadWholeFile(path + QStringLiteral(".bak")), GameFileBytes(A));
+
+    Click(form.Button12);
+    QCOMPARE(LogSince(form, mark + 3), QStringList({line::Saving, line::Saved}));
     QCOMPARE(ReadWholeFile(path), WithRecords(GameFileBytes(A), A, records));
 }
 

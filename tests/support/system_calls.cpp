@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The process's own pread, pwrite and copy_file_range, which the program's calls reach before the C
 // library's: each asks the installed hook what to do, and does it through the system call itself;
-// and its own link, linkat, renameat2 and fchmod, refused while a guard says so.
+// its own link, linkat, renameat2 and fchmod, refused while a guard says so; and its own fstatfs and
+// fstatvfs, which tell of a nearly full btrfs while a guard says so.
 #include "system_calls.h"
 
 #include <cerrno>
 #include <csignal>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>  // NOLINT(modernize-deprecated-headers): renameat2 is the C library's own
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace glyphary::testkit {
@@ -21,6 +25,9 @@ namespace {
 
 CallHook* Installed = nullptr;
 Refusals* Refused = nullptr;
+CopyOnWriteRoom* Pretended = nullptr;
+
+constexpr long BtrfsType = 0x9123683E;
 
 // The refusal of a call, or 0 to let it through.
 int RefusalOf(int Refusals::*call) {
@@ -71,7 +78,48 @@ ssize_t PositionedWrite(int descriptor, const void* buffer, std::size_t size, of
                  [&](std::size_t count) { return syscall(SYS_pwrite64, descriptor, buffer, count, offset); });
 }
 
+// The system's own answer of the C library's function `name`, then, while pretending, the file
+// system's type and room as the guard says them.
+template <typename Facts>
+int StatusOfFileSystem(const char* name, int descriptor, Facts* facts) {
+    using Function = int (*)(int, Facts*);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym gives functions as void*
+    const auto system = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    if (system == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const int done = system(descriptor, facts);
+    if (done != 0 || Pretended == nullptr) {
+        return done;
+    }
+    facts->f_bsize = Pretended->Unit;
+    facts->f_frsize = Pretended->Unit;
+    facts->f_bfree = Pretended->Free / Pretended->Unit;
+    facts->f_bavail = Pretended->Free / Pretended->Unit;
+    if constexpr (requires { facts->f_type; }) {
+        facts->f_type = BtrfsType;  // statvfs has no type
+    }
+    return done;
+}
+
 }  // namespace
+
+CallHook FailingReadsOver(std::string path, std::uint64_t start, std::size_t size, int error) {
+    return [path = std::move(path), start, size, error](const Call& call) {
+        const bool touches = call.Kind == CallKind::Read && call.Offset < start + size &&
+                             start < call.Offset + call.Size && IsFile(call.Descriptor, path);
+        return touches ? Outcome{Outcome::Action::Fail, error, 0} : Outcome{};
+    };
+}
+
+PretendedCopyOnWrite::PretendedCopyOnWrite(CopyOnWriteRoom room) {
+    Pretended = new CopyOnWriteRoom(room);  // NOLINT(cppcoreguidelines-owning-memory): freed below
+}
+
+PretendedCopyOnWrite::~PretendedCopyOnWrite() {
+    delete std::exchange(Pretended, nullptr);  // NOLINT(cppcoreguidelines-owning-memory)
+}
 
 InjectedCalls::InjectedCalls(CallHook hook) {
     Installed = new CallHook(std::move(hook));  // NOLINT(cppcoreguidelines-owning-memory): freed below
@@ -172,6 +220,26 @@ int fchmod(int descriptor, mode_t mode) {
         return -1;
     }
     return static_cast<int>(syscall(SYS_fchmod, descriptor, mode));
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int fstatfs(int descriptor, struct statfs* facts) {
+    return glyphary::testkit::StatusOfFileSystem("fstatfs", descriptor, facts);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int fstatfs64(int descriptor, struct statfs64* facts) {
+    return glyphary::testkit::StatusOfFileSystem("fstatfs64", descriptor, facts);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int fstatvfs(int descriptor, struct statvfs* facts) {
+    return glyphary::testkit::StatusOfFileSystem("fstatvfs", descriptor, facts);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's are reserved names
+int fstatvfs64(int descriptor, struct statvfs64* facts) {
+    return glyphary::testkit::StatusOfFileSystem("fstatvfs64", descriptor, facts);
 }
 
 }  // extern "C"

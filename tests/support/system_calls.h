@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reads and writes of this process made to fail, stop short or end the process, and the naming calls
-// refused as a file system without links refuses them, for the faults that the devices of a test
-// machine do not make on their own (a failing disk, a kill during a copy, a FAT or exFAT disk).
+// Reads and writes of this process made to fail, stop short or end the process, the naming calls
+// refused as a file system without links refuses them, and a nearly full copy-on-write file system
+// pretended, for the faults that the devices of a test machine do not make on their own (a failing
+// disk, a bad sector, a kill during a copy, a FAT or exFAT disk, a full btrfs).
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,26 @@ public:
     ~InjectedCalls();
     InjectedCalls(const InjectedCalls&) = delete;
     InjectedCalls& operator=(const InjectedCalls&) = delete;
+};
+
+// A hook under which every read of the file at `path` that touches a byte of [start, start + size)
+// fails with `error`, however often it is asked, as a bad sector does; every other call passes.
+CallHook FailingReadsOver(std::string path, std::uint64_t start, std::size_t size, int error);
+
+// What fstatfs and fstatvfs tell of every file of this process while the guard lasts: a file system
+// that copies on write (btrfs), with blocks of `Unit` bytes, `Free` of them free to the user.
+struct CopyOnWriteRoom {
+    std::uint64_t Unit = 4096;
+    std::uint64_t Free = 0;  // bytes
+};
+
+// Only one guard at a time.
+class PretendedCopyOnWrite {
+public:
+    explicit PretendedCopyOnWrite(CopyOnWriteRoom room);
+    ~PretendedCopyOnWrite();
+    PretendedCopyOnWrite(const PretendedCopyOnWrite&) = delete;
+    PretendedCopyOnWrite& operator=(const PretendedCopyOnWrite&) = delete;
 };
 
 // The errors that the calls of a file system without hard links (FAT, exFAT) give in this process
