@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "marker_text.h"
-#include "one_for_one.h"
 
 namespace glyphary {
 
@@ -129,40 +128,24 @@ inline Unit ReadUnit(std::string_view text, std::size_t p) {
     return Unit{1, 1, {c == '*' ? std::uint8_t{0x00} : static_cast<std::uint8_t>(c), 0}};
 }
 
-// The one character DecodeBlock writes for a byte shown as one (the byte itself, or "*" for zero);
-// RunEnds marks the bytes shown as a marker.
-const OneForOneLanes& ShownChars() {
-    static const OneForOneLanes chars = [] {
-        OneForOneTable table{};
-        for (std::size_t b = 0; b < table.size(); ++b) {
-            const ShownByte& shown = Shown().Byte[b];
-            table[b] = shown.Length == 1 ? static_cast<std::uint8_t>(shown.Text[0]) : RunEnds;
-        }
-        return LanesOf(table);
-    }();
-    return chars;
-}
-
 // What a character of typed text outside a marker stands for: the low byte is the byte it stores
-// ('*' stores 0x00, every other character itself), and RunEnds marks '<' and CR, which begin a
+// ('*' stores 0x00, every other character itself), and UnitStart marks '<' and CR, which begin a
 // unit of their own that ReadUnit reads.
-const OneForOneTable& TypedChars() {
-    static const OneForOneTable chars = [] {
-        OneForOneTable table{};
+constexpr std::uint16_t UnitStart = 0x100;
+using TypedTable = std::array<std::uint16_t, 256>;
+
+const TypedTable& TypedChars() {
+    static const TypedTable chars = [] {
+        TypedTable table{};
         for (std::size_t c = 0; c < table.size(); ++c) {
             table[c] = static_cast<std::uint16_t>(c);
         }
         table['*'] = 0x00;
-        table['<'] |= RunEnds;
-        table['\r'] |= RunEnds;
+        table['<'] |= UnitStart;
+        table['\r'] |= UnitStart;
         return table;
     }();
     return chars;
-}
-
-const OneForOneLanes& TypedLanes() {
-    static const OneForOneLanes lanes = LanesOf(TypedChars());
-    return lanes;
 }
 
 // "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
@@ -204,15 +187,14 @@ std::string DecodeBlock(const TextBlock& block) {
     const std::uint8_t* data = block.Data;
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
-    const OneForOneLanes& single = ShownChars();
 
     // One pass, a stretch of the block at a time, into a buffer with room for the stretch's worst
     // case (six characters a byte, a pair that starts on its last byte ten, the spill of the last
-    // copy): bytes shown as one character go four at a time, every other byte is copied as its eight
-    // characters and the text moves on by the ones that count, and the stretch is appended. Text of
-    // the game's kind takes 1.25-1.3 characters a byte, so a reservation of 1.5 holds it in one
-    // allocation; text with more markers than that is counted exactly for the rest of the block
-    // once, when a stretch finds no room, and gets exactly that.
+    // copy): every byte's eight characters are copied and the text moves on by the ones that count,
+    // so that a marker takes the same path as a letter and only a parameter pair branches; the
+    // stretch is then appended. Text of the game's kind takes 1.25-1.3 characters a byte, so a
+    // reservation of 1.5 holds it in one allocation; text with more markers than that is counted
+    // exactly for the rest of the block once, when a stretch finds no room, and gets exactly that.
     constexpr std::size_t Stretch = 512;
     std::array<char, Stretch * FixedMarkerLength + 16>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
@@ -222,14 +204,7 @@ std::string DecodeBlock(const TextBlock& block) {
     while (i < shown) {
         const std::size_t end = std::min(shown, i + Stretch);
         char* out = buffer.data();
-        while (i < end) {
-            const std::size_t run =
-                OneForOneRun(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
-            i += run;
-            out += run;
-            if (i == end) {
-                break;
-            }
+        for (; i < end; ++i) {
             const ShownByte& byte = table.Byte[data[i]];
             std::memcpy(out, byte.Text.data(), byte.Text.size());
             out += byte.Length;
@@ -237,7 +212,6 @@ std::string DecodeBlock(const TextBlock& block) {
                 out = AppendParameterMarker(out, data[i], data[i + 1]);  // i + 1 <= Size - 1
                 ++i;
             }
-            ++i;
         }
         const auto length = static_cast<std::size_t>(out - buffer.data());
         if (text.size() + length > text.capacity()) {
@@ -258,18 +232,16 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     }
     std::uint8_t* data = block.Data;
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const OneForOneLanes& typed = TypedLanes();
+    const TypedTable& typed = TypedChars();
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
     while (p < text.size() && written < limit) {
-        // Most of a text: characters that stand for one byte each, as far as the limit lets them.
-        const std::size_t run =
-            OneForOneRun(typed, chars + p, std::min(text.size() - p, limit - written), data + written);
-        p += run;
-        written += run;
-        if (p == text.size() || written == limit) {
-            break;
+        const std::uint16_t entry = typed[chars[p]];
+        if ((entry & UnitStart) == 0) {
+            data[written++] = static_cast<std::uint8_t>(entry);
+            ++p;
+            continue;
         }
         const Unit unit = ReadUnit(text, p);
         if (unit.Count > 0) {
@@ -286,15 +258,14 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
 
 std::uint32_t EncodedLength(std::string_view text) {
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const OneForOneTable& typed = TypedChars();
+    const TypedTable& typed = TypedChars();
     std::uint32_t count = 0;
     std::size_t p = 0;
     while (p < text.size()) {
-        const std::size_t run = OneForOneRun(typed, chars + p, text.size() - p);
-        count += static_cast<std::uint32_t>(run);
-        p += run;
-        if (p == text.size()) {
-            break;
+        if ((typed[chars[p]] & UnitStart) == 0) {
+            ++count;
+            ++p;
+            continue;
         }
         const Unit unit = ReadUnit(text, p);
         count += unit.Count;
