@@ -139,14 +139,20 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     std::size_t p = 0;
     while (p < n) {
         // Characters that stand one for one for others, as far as the buffer has room.
-        const std::size_t stop = p + std::min(n - p, Chunk - used);
-        for (; p < stop; ++p) {
-            const std::uint16_t entry = table[in[p]];
+        const std::size_t room = std::min(n - p, Chunk - used);
+        const std::uint8_t* from = in + p;
+        std::uint8_t* out = buffer.data() + used;
+        std::size_t k = 0;
+#pragma GCC unroll 4
+        for (; k < room; ++k) {
+            const std::uint16_t entry = table[from[k]];
             if ((entry & RunEnds) != 0) {
                 break;
             }
-            buffer[used++] = static_cast<std::uint8_t>(entry);
+            out[k] = static_cast<std::uint8_t>(entry);
         }
+        p += k;
+        used += k;
         if (used == Chunk) {
             flush();
             continue;

@@ -237,10 +237,23 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     std::size_t written = 0;
     std::size_t p = 0;
     while (p < text.size() && written < limit) {
-        const std::uint16_t entry = typed[chars[p]];
-        if ((entry & UnitStart) == 0) {
-            data[written++] = static_cast<std::uint8_t>(entry);
-            ++p;
+        // Characters that stand for one byte each, as far as the limit lets them: one index for
+        // the text and the block alike, so that a character costs a lookup, a test and a store.
+        const std::size_t room = std::min(text.size() - p, limit - written);
+        const std::uint8_t* in = chars + p;
+        std::uint8_t* out = data + written;
+        std::size_t k = 0;
+#pragma GCC unroll 4
+        for (; k < room; ++k) {
+            const std::uint16_t entry = typed[in[k]];
+            if ((entry & UnitStart) != 0) {
+                break;
+            }
+            out[k] = static_cast<std::uint8_t>(entry);
+        }
+        p += k;
+        written += k;
+        if (k == room) {
             continue;
         }
         const Unit unit = ReadUnit(text, p);
@@ -262,10 +275,19 @@ std::uint32_t EncodedLength(std::string_view text) {
     std::uint32_t count = 0;
     std::size_t p = 0;
     while (p < text.size()) {
-        if ((typed[chars[p]] & UnitStart) == 0) {
-            ++count;
-            ++p;
-            continue;
+        const std::size_t room = text.size() - p;
+        const std::uint8_t* in = chars + p;
+        std::size_t k = 0;
+#pragma GCC unroll 4
+        for (; k < room; ++k) {
+            if ((typed[in[k]] & UnitStart) != 0) {
+                break;
+            }
+        }
+        count += static_cast<std::uint32_t>(k);
+        p += k;
+        if (k == room) {
+            break;
         }
         const Unit unit = ReadUnit(text, p);
         count += unit.Count;
