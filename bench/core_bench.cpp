@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -152,9 +154,11 @@ void SaveFloor(benchmark::State& state, bool syncToDisk) {
 
 // The kinds of input the text operations are measured on. Every call of a benchmark (one a
 // repetition) makes its inputs afresh from a seed of its own and takes each of them once, so that
-// no figure comes from bytes that the branch predictor or the caches learnt earlier in the run; the
-// operation, the previous release's loops and the floors of one material take the same seeds in
-// the same order, and so the same bytes.
+// no figure comes from bytes that the branch predictor learnt earlier in the run; the operation,
+// the previous release's loops and the floors of one material take the same seeds in the same
+// order, and so the same bytes. The inputs of one call come to some 64 MiB of bytes, twice the
+// 32 MiB cache that all cores share, so that at every size they come from memory alike and not,
+// at the small sizes only, from the cache that making them left them in.
 struct Material {
     const char* Name;
     std::size_t Size;     // bytes of an input; 0 for the game's 156 blocks, at their sizes, as one input
@@ -164,12 +168,12 @@ struct Material {
 };
 
 constexpr std::array<Material, 6> Materials = {{
-    {"blocks", 0, 0.01, 0.09, 48},
-    {"64KiB", 64 * KiB, 0.01, 0.09, 64},
-    {"1MiB", 1024 * KiB, 0.01, 0.09, 8},
-    {"16MiB", 16384 * KiB, 0.01, 0.09, 2},
-    {"1MiB-1pct", 1024 * KiB, 0.01, 0.01, 8},
-    {"1MiB-9pct", 1024 * KiB, 0.09, 0.09, 8},
+    {"blocks", 0, 0.01, 0.09, 3400},  // 19,723 bytes a round
+    {"64KiB", 64 * KiB, 0.01, 0.09, 1024},
+    {"1MiB", 1024 * KiB, 0.01, 0.09, 64},
+    {"16MiB", 16384 * KiB, 0.01, 0.09, 4},
+    {"1MiB-1pct", 1024 * KiB, 0.01, 0.01, 64},
+    {"1MiB-9pct", 1024 * KiB, 0.09, 0.09, 64},
 }};
 
 // Input sizes 16 times apart, the larger first: each operation's time for one input at each.
@@ -201,29 +205,35 @@ std::vector<std::uint8_t> ControlBytes() {
 }
 
 // `size` bytes of text of the game's kind up to `textEnd`, zero after it: words, and at each place,
-// with the chance `control`, a control byte (a parameter pair takes its parameter with it).
+// with the chance `control`, a control byte (a parameter pair takes its parameter with it). The
+// gaps between control bytes are drawn, not each place, so that 64 MiB take a fraction of a second.
 Bytes GameLikeBytes(std::mt19937& random, std::size_t size, std::size_t textEnd, double control) {
     static const std::vector<std::uint8_t> Controls = ControlBytes();
-    std::bernoulli_distribution isControl(control);
+    std::geometric_distribution<std::size_t> gap(control);
     std::uniform_int_distribution<std::size_t> pickControl(0, Controls.size() - 1);
     std::uniform_int_distribution<std::size_t> pickWord(0, Words.size() - 1);
     std::uniform_int_distribution<int> pickParameter(0, 255);
     Bytes bytes(size, 0);
     std::string_view word;
     for (std::size_t i = 0; i < textEnd;) {
-        if (isControl(random)) {
-            const std::uint8_t b = Controls[pickControl(random)];
-            bytes[i++] = b;
-            if ((b == 0xFA || b == 0xFB) && i < textEnd) {
-                bytes[i++] = static_cast<std::uint8_t>(pickParameter(random));
+        const std::size_t plainEnd = std::min(textEnd, i + gap(random));
+        while (i < plainEnd) {
+            if (word.empty()) {
+                word = Words[pickWord(random)];
             }
-            continue;
+            const std::size_t n = std::min(word.size(), plainEnd - i);
+            std::copy_n(word.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(i));
+            word.remove_prefix(n);
+            i += n;
         }
-        if (word.empty()) {
-            word = Words[pickWord(random)];
+        if (i == textEnd) {
+            break;
         }
-        bytes[i++] = static_cast<std::uint8_t>(word.front());
-        word.remove_prefix(1);
+        const std::uint8_t b = Controls[pickControl(random)];
+        bytes[i++] = b;
+        if ((b == 0xFA || b == 0xFB) && i < textEnd) {
+            bytes[i++] = static_cast<std::uint8_t>(pickParameter(random));
+        }
     }
     return bytes;
 }
