@@ -3,6 +3,7 @@
 #include "notation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "marker_text.h"
@@ -54,12 +55,15 @@ const ByteKinds& Kinds() {
     return kinds;
 }
 
-// The characters DecodeBlock writes for a byte, padded to eight, and how many of them count: 0 for
-// the lead byte of a parameter pair, which is written together with its parameter.
-struct alignas(16) ShownByte {  // sixteen bytes, so that a byte finds its entry by a shift
-    std::array<char, 8> Text;
-    std::uint8_t Length;
-};
+// The characters DecodeBlock writes for a byte and how many of them count, in one word that one
+// load reads: the characters in its first six bytes as they lie in memory, the count in its last
+// (0 for the lead byte of a parameter pair, which is written together with its parameter).
+using ShownByte = std::uint64_t;
+constexpr unsigned CountShift = std::endian::native == std::endian::little ? 56 : 0;
+
+constexpr std::size_t CountOf(ShownByte entry) {
+    return static_cast<std::uint8_t>(entry >> CountShift);
+}
 
 struct ShownBytes {
     std::array<ShownByte, 256> Byte{};
@@ -70,24 +74,26 @@ const ShownBytes& Shown() {
         constexpr std::string_view Hex = "0123456789ABCDEF";
         ShownBytes table;
         for (std::size_t b = 0; b < table.Byte.size(); ++b) {
-            ShownByte& entry = table.Byte[b];
+            std::array<char, sizeof(ShownByte)> text{};
+            std::size_t count = 0;
             switch (Kinds().Kind[b]) {
                 case ByteKind::Plain:
-                    entry.Text[0] = static_cast<char>(b);
-                    entry.Length = 1;
+                    text[0] = static_cast<char>(b);
+                    count = 1;
                     break;
                 case ByteKind::Zero:
-                    entry.Text[0] = '*';
-                    entry.Length = 1;
+                    text[0] = '*';
+                    count = 1;
                     break;
                 case ByteKind::Fixed:
-                    entry.Text = {'<', '0', 'x', Hex[b >> 4], Hex[b & 0x0F], '>', '\0', '\0'};
-                    entry.Length = FixedMarkerLength;
+                    text = {'<', '0', 'x', Hex[b >> 4], Hex[b & 0x0F], '>', '\0', '\0'};
+                    count = FixedMarkerLength;
                     break;
                 case ByteKind::Parameter:
-                    entry.Length = 0;
                     break;
             }
+            text.back() = static_cast<char>(count);
+            std::memcpy(&table.Byte[b], text.data(), text.size());
         }
         return table;
     }();
@@ -168,7 +174,7 @@ std::size_t ShownLength(const ShownBytes& table, const std::uint8_t* data, std::
                         std::size_t shown) {
     std::size_t length = 0;
     for (std::size_t i = from; i < shown; ++i) {
-        const std::uint8_t count = table.Byte[data[i]].Length;
+        const std::size_t count = CountOf(table.Byte[data[i]]);
         length += count;
         if (count == 0) {
             const std::uint8_t value = data[++i];  // the parameter, at most the terminator
@@ -205,10 +211,11 @@ std::string DecodeBlock(const TextBlock& block) {
         const std::size_t end = std::min(shown, i + Stretch);
         char* out = buffer.data();
         for (; i < end; ++i) {
-            const ShownByte& byte = table.Byte[data[i]];
-            std::memcpy(out, byte.Text.data(), byte.Text.size());
-            out += byte.Length;
-            if (byte.Length == 0) {
+            const ShownByte entry = table.Byte[data[i]];
+            std::memcpy(out, &entry, sizeof entry);  // the count lands past what counts: overwritten
+            const std::size_t count = CountOf(entry);
+            out += count;
+            if (count == 0) {
                 out = AppendParameterMarker(out, data[i], data[i + 1]);  // i + 1 <= Size - 1
                 ++i;
             }
