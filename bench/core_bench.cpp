@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the core against floors on the same bytes: connect, save all, and the text operations.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +27,7 @@
 #include "connection.h"
 #include "layout.h"
 #include "notation.h"
+#include "previous_text.h"
 #include "ratio_table.h"
 #include "synthetic_exe.h"
 #include "table_pass.h"
@@ -32,45 +40,12 @@ namespace {
 
 constexpr std::size_t KiB = 1024;
 
-// One size of the text operations' inputs: a block of row 0's bytes repeated, and its marker text.
-struct Sized {
-    const char* Name;
-    std::string Raw;  // the block's bytes
-    BlockBuffer Block;
-    std::string Text;  // DecodeBlock of the block: markers and plain text
-
-    Sized(const char* name, const std::vector<std::uint8_t>& row0, std::size_t size)
-        : Name(name),
-          Raw(RepeatedText(std::string(row0.begin(), row0.end()), size)),
-          Block(TextBlockOf({reinterpret_cast<const std::uint8_t*>(Raw.data()), Raw.size()})),
-          Text(DecodeBlock(Block)) {}
-};
-
-// Everything the benchmarks read, made once before they run.
+// Everything the connect and save benchmarks read, made once before they run.
 struct Inputs {
     TempFolder Folder;
     std::filesystem::path GamePath;
-    std::vector<std::uint8_t> Row0Bytes;
-    // Row 0 itself, then 1 KiB to 16 MiB in steps that cross each of the processor's caches; every
-    // size but row 0 has one 16 times smaller, which the linearity figures compare it with.
-    std::vector<Sized> Sizes;
 
-    Inputs()
-        : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)),
-          Row0Bytes(SyntheticBlock(0, BlockFill::GameText)) {
-        const std::array<std::pair<const char*, std::size_t>, 7> sizes = {{{"1KiB", KiB},
-                                                                           {"16KiB", 16 * KiB},
-                                                                           {"64KiB", 64 * KiB},
-                                                                           {"256KiB", 256 * KiB},
-                                                                           {"1MiB", 1024 * KiB},
-                                                                           {"4MiB", 4096 * KiB},
-                                                                           {"16MiB", 16384 * KiB}}};
-        Sizes.reserve(sizes.size() + 1);
-        Sizes.emplace_back("row0", Row0Bytes, Row0Bytes.size());
-        for (const auto& [name, size] : sizes) {
-            Sizes.emplace_back(name, Row0Bytes, size);
-        }
-    }
+    Inputs() : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)) {}
 };
 
 Inputs* Given = nullptr;
@@ -93,18 +68,6 @@ void Counted(benchmark::State& state, Step step) {
     const auto calls = static_cast<double>(state.iterations());
     state.counters["allocs"] = static_cast<double>(AllocationCount() - allocationsBefore) / calls;
     state.counters["faults"] = static_cast<double>(MinorFaults() - faultsBefore) / calls;
-}
-
-// The floor of every text operation: one table pass into a buffer allocated before the loop.
-using PassFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
-
-void TablePass(benchmark::State& state, PassFunction pass, const std::uint8_t* bytes, std::size_t size) {
-    std::vector<std::uint8_t> out(size);
-    Counted(state, [&] {
-        pass(bytes, out.data(), size);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    });
 }
 
 // Connect: open, load the 156 blocks and build their labels; disconnect to be ready for the next.
@@ -189,32 +152,222 @@ void SaveFloor(benchmark::State& state, bool syncToDisk) {
     close(fd);
 }
 
-void Decode(benchmark::State& state, const TextBlock& block) {
+// The kinds of input the text operations are measured on. Every call of a benchmark (one a
+// repetition) makes its inputs afresh from a seed of its own and takes each of them once, so that
+// no figure comes from bytes that the branch predictor learnt earlier in the run; the operation,
+// the previous release's loops and the floors of one material take the same seeds in the same
+// order, and so the same bytes. The inputs of one call come to some 64 MiB of bytes, twice the
+// 32 MiB cache that all cores share, so that at every size they come from memory alike and not,
+// at the small sizes only, from the cache that making them left them in.
+struct Material {
+    const char* Name;
+    std::size_t Size;     // bytes of an input; 0 for the game's 156 blocks, at their sizes, as one input
+    double LeastControl;  // the share of control bytes, drawn for each input between the two
+    double MostControl;
+    std::size_t PerCall;  // inputs that one call takes, each once
+};
+
+constexpr std::array<Material, 6> Materials = {{
+    {"blocks", 0, 0.01, 0.09, 3400},  // 19,723 bytes a round
+    {"64KiB", 64 * KiB, 0.01, 0.09, 1024},
+    {"1MiB", 1024 * KiB, 0.01, 0.09, 64},
+    {"16MiB", 16384 * KiB, 0.01, 0.09, 4},
+    {"1MiB-1pct", 1024 * KiB, 0.01, 0.01, 64},
+    {"1MiB-9pct", 1024 * KiB, 0.09, 0.09, 64},
+}};
+
+// Input sizes 16 times apart, the larger first: each operation's time for one input at each.
+constexpr std::array<std::pair<const char*, const char*>, 2> LinearitySteps = {
+    {{"1MiB", "64KiB"}, {"16MiB", "1MiB"}}};
+
+// One input: a block of bytes and its marker text, DecodeBlock of the block.
+struct TextInput {
+    BlockBuffer Block;
+    std::string Text;
+};
+
+// What one iteration takes: the 156 blocks of the game's sizes, or one large block.
+using Round = std::vector<TextInput>;
+
+constexpr std::array<std::string_view, 12> Words = {
+    "The guard ", "at the gate ", "asks for ",    "the toll, ",    "and you ", "pay %d gold. ",
+    "The road ",  "goes north ",  "to the city ", "of the west. ", "Ghbdtn ",  "[f,. ",
+};
+
+// The bytes that the notation shows as markers: zero, the fixed markers and the two lead bytes of
+// a parameter pair.
+std::vector<std::uint8_t> ControlBytes() {
+    std::vector<std::uint8_t> bytes = {0x00, 0xFA, 0xFB};
+    for (const FixedMarker& marker : MarkerTable) {
+        bytes.push_back(marker.Byte);
+    }
+    return bytes;
+}
+
+// `size` bytes of text of the game's kind up to `textEnd`, zero after it: words, and at each place,
+// with the chance `control`, a control byte (a parameter pair takes its parameter with it). The
+// gaps between control bytes are drawn, not each place, so that 64 MiB take a fraction of a second.
+Bytes GameLikeBytes(std::mt19937& random, std::size_t size, std::size_t textEnd, double control) {
+    static const std::vector<std::uint8_t> Controls = ControlBytes();
+    std::geometric_distribution<std::size_t> gap(control);
+    std::uniform_int_distribution<std::size_t> pickControl(0, Controls.size() - 1);
+    std::uniform_int_distribution<std::size_t> pickWord(0, Words.size() - 1);
+    std::uniform_int_distribution<int> pickParameter(0, 255);
+    Bytes bytes(size, 0);
+    std::string_view word;
+    for (std::size_t i = 0; i < textEnd;) {
+        const std::size_t plainEnd = std::min(textEnd, i + gap(random));
+        while (i < plainEnd) {
+            if (word.empty()) {
+                word = Words[pickWord(random)];
+            }
+            const std::size_t n = std::min(word.size(), plainEnd - i);
+            std::copy_n(word.begin(), n, bytes.begin() + static_cast<std::ptrdiff_t>(i));
+            word.remove_prefix(n);
+            i += n;
+        }
+        if (i == textEnd) {
+            break;
+        }
+        const std::uint8_t b = Controls[pickControl(random)];
+        bytes[i++] = b;
+        if ((b == 0xFA || b == 0xFB) && i < textEnd) {
+            bytes[i++] = static_cast<std::uint8_t>(pickParameter(random));
+        }
+    }
+    return bytes;
+}
+
+TextInput InputOf(const Bytes& bytes) {
+    TextInput input{BlockBuffer(std::span<const std::uint8_t>(bytes)), {}};
+    input.Text = DecodeBlock(input.Block);
+    return input;
+}
+
+std::vector<Round> RoundsOf(const Material& material, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> share(material.LeastControl, material.MostControl);
+    std::vector<Round> rounds(material.PerCall);
+    for (Round& round : rounds) {
+        if (material.Size == 0) {
+            // As in the game: text up to about a tenth before the block's end, zeros after it.
+            for (const BlockLocation& row : BlockTable) {
+                const std::size_t size = row.Size;
+                round.push_back(InputOf(GameLikeBytes(random, size, size - 1 - size / 10, share(random))));
+            }
+        } else {
+            round.push_back(InputOf(GameLikeBytes(random, material.Size, material.Size - 1, share(random))));
+        }
+    }
+    return rounds;
+}
+
+// Each benchmark counts its calls, so that its n-th call takes the material's n-th set of inputs.
+struct Calls {
+    std::map<std::string, std::uint32_t> Made;
+
+    std::vector<Round> Next(const std::string& benchmark, std::size_t material) {
+        const std::uint32_t call = Made[benchmark]++;
+        return RoundsOf(Materials[material], static_cast<std::uint32_t>(material * 1000 + call));
+    }
+};
+
+Calls* Seeds = nullptr;
+
+std::size_t LongestOf(const std::vector<Round>& rounds, bool text) {
+    std::size_t longest = 0;
+    for (const Round& round : rounds) {
+        for (const TextInput& input : round) {
+            longest = std::max<std::size_t>(longest, text ? input.Text.size() : input.Block.Size);
+        }
+    }
+    return longest;
+}
+
+// Runs `each` over every input of one round an iteration, a fresh round every iteration.
+template <typename Each>
+void OverRounds(benchmark::State& state, const std::vector<Round>& rounds, Each each) {
+    std::size_t next = 0;
     Counted(state, [&] {
-        std::string text = DecodeBlock(block);
-        benchmark::DoNotOptimize(text.data());
+        for (const TextInput& input : rounds[next++ % rounds.size()]) {
+            each(input);
+        }
     });
 }
 
-void Encode(benchmark::State& state, const std::string& text, std::uint32_t size) {
-    BlockBuffer block = NewTextBlock(size);
-    Counted(state, [&] {
-        EncodeBlock(text, block);
-        benchmark::DoNotOptimize(block.Data);
+using PassFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+
+// The floor of every text operation: one table pass over the bytes that DecodeBlock shows (`text`
+// false) or over the marker text, into a buffer allocated before the loop.
+void TablePass(benchmark::State& state, const std::string& name, std::size_t material, PassFunction pass,
+               bool text) {
+    const std::vector<Round> rounds = Seeds->Next(name, material);
+    std::vector<std::uint8_t> out(LongestOf(rounds, text));
+    OverRounds(state, rounds, [&](const TextInput& input) {
+        if (text) {
+            pass(reinterpret_cast<const std::uint8_t*>(input.Text.data()), out.data(), input.Text.size());
+        } else {
+            pass(input.Block.Data, out.data(), input.Block.Size - 1);
+        }
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     });
 }
 
-void Length(benchmark::State& state, const std::string& text) {
-    Counted(state, [&] { benchmark::DoNotOptimize(EncodedLength(text)); });
-}
+// The four text operations of one build: the core's or the previous release's.
+struct TextLoops {
+    std::string (*Decode)(const TextBlock&);
+    void (*Encode)(std::string_view, TextBlock&);
+    std::uint32_t (*Length)(std::string_view);
+    std::string (*Translit)(std::string_view, const Layout&, TranslitDirection);
+};
 
-void Translit(benchmark::State& state, const std::string& text) {
-    Counted(state, [&] {
-        std::string letters = Transliterate(text, NewLayout, TranslitDirection::EngToRus);
-        benchmark::DoNotOptimize(letters.data());
+constexpr TextLoops CurrentLoops = {DecodeBlock, EncodeBlock, EncodedLength, Transliterate};
+constexpr TextLoops PreviousLoops = {previous::DecodeBlock, previous::EncodeBlock, previous::EncodedLength,
+                                     previous::Transliterate};
+
+enum class TextOperation { Decode, Encode, Length, Translit };
+
+void RunText(benchmark::State& state, const std::string& name, std::size_t material, TextLoops loops,
+             TextOperation operation) {
+    const std::vector<Round> rounds = Seeds->Next(name, material);
+    BlockBuffer target = NewTextBlock(static_cast<std::uint32_t>(LongestOf(rounds, false)));
+    OverRounds(state, rounds, [&](const TextInput& input) {
+        switch (operation) {
+            case TextOperation::Decode: {
+                std::string text = loops.Decode(input.Block);
+                benchmark::DoNotOptimize(text.data());
+                break;
+            }
+            case TextOperation::Encode: {
+                TextBlock block{target.Data, input.Block.Size, 0};
+                loops.Encode(input.Text, block);
+                benchmark::DoNotOptimize(block.Data);
+                benchmark::ClobberMemory();
+                break;
+            }
+            case TextOperation::Length:
+                benchmark::DoNotOptimize(loops.Length(input.Text));
+                break;
+            case TextOperation::Translit: {
+                std::string letters = loops.Translit(input.Text, NewLayout, TranslitDirection::EngToRus);
+                benchmark::DoNotOptimize(letters.data());
+                break;
+            }
+        }
     });
 }
+
+struct OperationName {
+    TextOperation Operation;
+    const char* Name;
+    const char* Floor;  // the floor's input: "bytes" for DecodeBlock, "text" for the others
+};
+
+constexpr std::array<OperationName, 4> Operations = {{{TextOperation::Decode, "DecodeBlock", "bytes"},
+                                                      {TextOperation::Encode, "EncodeBlock", "text"},
+                                                      {TextOperation::Length, "EncodedLength", "text"},
+                                                      {TextOperation::Translit, "Transliterate", "text"}}};
 
 void Register() {
     using benchmark::RegisterBenchmark;
@@ -229,66 +382,41 @@ void Register() {
 
     const std::array<std::pair<const char*, PassFunction>, 2> passes = {
         {{"/floor-O2", TablePassAtO2}, {"/floor-O3", TablePassAtO3}}};
-    for (const Sized& sized : Given->Sizes) {
-        const std::string suffix = std::string("/") + sized.Name;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(sized.Raw.data());
-        const auto* text = reinterpret_cast<const std::uint8_t*>(sized.Text.data());
-        const std::size_t bytesSize = sized.Raw.size() - 1;  // DecodeBlock shows all but the terminator
-        const std::size_t textSize = sized.Text.size();
+    for (std::size_t m = 0; m < Materials.size(); ++m) {
+        const Material& material = Materials[m];
+        const auto iterations = static_cast<benchmark::IterationCount>(material.PerCall);
+        const std::string suffix = std::string("/") + material.Name;
+        const auto add = [&](const std::string& name, auto function, auto... args) {
+            RegisterBenchmark(name.c_str(), function, name, m, args...)->Iterations(iterations)->Unit(micro);
+        };
         for (const auto& [floor, pass] : passes) {
-            RegisterBenchmark(("bytes" + suffix + floor).c_str(), TablePass, pass, bytes, bytesSize);
-            RegisterBenchmark(("text" + suffix + floor).c_str(), TablePass, pass, text, textSize);
+            add("bytes" + suffix + floor, TablePass, pass, false);
+            add("text" + suffix + floor, TablePass, pass, true);
         }
-        RegisterBenchmark(("DecodeBlock" + suffix).c_str(), Decode, std::cref(sized.Block));
-        RegisterBenchmark(("EncodeBlock" + suffix).c_str(), Encode, std::cref(sized.Text), sized.Block.Size);
-        RegisterBenchmark(("EncodedLength" + suffix).c_str(), Length, std::cref(sized.Text));
-        RegisterBenchmark(("Transliterate" + suffix).c_str(), Translit, std::cref(sized.Text));
+        for (const OperationName& op : Operations) {
+            add(op.Name + suffix, RunText, CurrentLoops, op.Operation);
+            add(op.Name + suffix + "/previous", RunText, PreviousLoops, op.Operation);
+        }
     }
 }
 
-// Every size against the one 16 times smaller, from 1 KiB to 16 MiB.
-constexpr std::array<std::pair<const char*, const char*>, 5> LinearitySteps = {
-    {{"16KiB", "1KiB"}, {"256KiB", "16KiB"}, {"1MiB", "64KiB"}, {"4MiB", "256KiB"}, {"16MiB", "1MiB"}}};
-
-// The faster of the two table passes over the input of `prefix` ("bytes/1MiB"): the floor that a
-// figure is held against, named in the table so that it shows which build of the pass won.
-std::string BestFloor(const std::string& prefix, const Figures& figures) {
-    std::string atO2 = prefix + "/floor-O2";
-    std::string atO3 = prefix + "/floor-O3";
-    const auto o2 = figures.find(atO2);
-    const auto o3 = figures.find(atO3);
-    if (o2 != figures.end() && o3 != figures.end() && o3->second < o2->second) {
-        return atO3;
-    }
-    return atO2;
-}
-
-// The text operations at every size against the best table pass over the same input (within 2x),
-// and, to show that each is linear, its own time at every size against the size 16 times smaller:
-// 16x for a cost that grows exactly with the input, at most 17x allowed, far more for a result that
-// outgrows its reservation or memory that the kernel must map afresh on every call.
-std::vector<Comparison> TextComparisons(const Figures& figures) {
-    struct Operation {
-        const char* Name;
-        const char* Floor;
-    };
-    const std::array<Operation, 4> operations = {{{"DecodeBlock", "bytes"},
-                                                  {"EncodeBlock", "text"},
-                                                  {"EncodedLength", "text"},
-                                                  {"Transliterate", "text"}}};
+// Each text operation on every material against the -O2 table pass over the same bytes (within 2x)
+// and against the previous release's loops on them (never slower); and, to show that each is linear,
+// its time for one input against its time for one 16 times smaller: 16x for a cost that grows
+// exactly with the input, at most 17x allowed.
+std::vector<Comparison> TextComparisons() {
     std::vector<Comparison> table;
-    for (const Operation& op : operations) {
+    for (const OperationName& op : Operations) {
         const std::string name = op.Name;
-        for (const Sized& sized : Given->Sizes) {
-            const std::string size = sized.Name;
-            const std::string shown = name + ", " + (size == "row0" ? std::string("row 0") : size);
-            std::string measured = name;
-            measured += "/";
-            measured += size;
-            std::string input = op.Floor;
-            input += "/";
-            input += size;
-            table.push_back({shown, measured, BestFloor(input, figures), 2});
+        for (const Material& material : Materials) {
+            const std::string measured = name + "/" + material.Name;
+            table.push_back({name + ", " + material.Name, measured,
+                             std::string(op.Floor) + "/" + material.Name + "/floor-O2", 2});
+        }
+        for (const Material& material : Materials) {
+            const std::string measured = name + "/" + material.Name;
+            table.push_back({name + ", " + material.Name + ", against the previous release", measured,
+                             measured + "/previous", 1});
         }
         for (const auto& [larger, smaller] : LinearitySteps) {
             table.push_back({name + ", " + larger + " against " + smaller, name + "/" + larger,
@@ -298,9 +426,23 @@ std::vector<Comparison> TextComparisons(const Figures& figures) {
     return table;
 }
 
-// The two builds of the floor against each other at every size, without a goal: how much -O3 costs;
-// and the -O2 floor's own growth over the same 16-fold steps as the operations, which shows how far
-// the caches and the machine's other work move a cost that is linear by construction.
+// The previous release's loops against the same floors, without a goal: what they did on inputs
+// seen once.
+std::vector<Comparison> PreviousComparisons() {
+    std::vector<Comparison> table;
+    for (const OperationName& op : Operations) {
+        for (const Material& material : Materials) {
+            table.push_back({std::string(op.Name) + ", " + material.Name,
+                             std::string(op.Name) + "/" + material.Name + "/previous",
+                             std::string(op.Floor) + "/" + material.Name + "/floor-O2", 0});
+        }
+    }
+    return table;
+}
+
+// The two builds of the floor against each other on every material, without a goal: how much -O3
+// costs; and the -O2 floor's own growth over the same 16-fold steps as the operations, which shows
+// how far the caches and the machine's other work move a cost that is linear by construction.
 std::vector<Comparison> FloorComparisons() {
     std::vector<Comparison> table;
     for (const char* input : {"bytes", "text"}) {
@@ -311,8 +453,8 @@ std::vector<Comparison> FloorComparisons() {
         }
     }
     for (const char* input : {"bytes", "text"}) {
-        for (const Sized& sized : Given->Sizes) {
-            const std::string prefix = std::string(input) + "/" + sized.Name;
+        for (const Material& material : Materials) {
+            const std::string prefix = std::string(input) + "/" + material.Name;
             table.push_back(
                 {"Table pass at -O3 against -O2, " + prefix, prefix + "/floor-O3", prefix + "/floor-O2", 0});
         }
@@ -323,10 +465,18 @@ std::vector<Comparison> FloorComparisons() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory that a call frees stays with the heap for the next, as in a process that has run a
+    // while: otherwise the inputs made afresh for every call leave the heap trimmed, and a result
+    // of 20 MiB pays some 5,000 first-touch page faults a call, a cost of the allocator that the
+    // floor, writing into a buffer touched before its loop, never pays.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     Inputs inputs;
     Given = &inputs;
-    std::printf("row 0: %u bytes, its marker text %zu characters; synthetic executable in %s\n",
-                BlockTable[0].Size, inputs.Sizes[0].Text.size(), inputs.Folder.Path().c_str());
+    Calls calls;
+    Seeds = &calls;
+    std::printf("synthetic executable in %s; the text inputs are made afresh for every call\n",
+                inputs.Folder.Path().c_str());
     Register();
     const Figures figures = RunBenchmarks(argc, argv);
 
@@ -336,9 +486,10 @@ int main(int argc, char** argv) {
         {"Save all, without sync", "Save", "Save/floor", 1.1},
         {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
     };
-    const std::vector<Comparison> text = TextComparisons(figures);
+    const std::vector<Comparison> text = TextComparisons();
     table.insert(table.end(), text.begin(), text.end());
     PrintRatioTable("Core", table, figures);
+    PrintRatioTable("Previous release's text loops", PreviousComparisons(), figures);
     PrintRatioTable("Table-pass floor", FloorComparisons(), figures);
     return 0;
 }

@@ -10,6 +10,21 @@
 
 namespace glyphary {
 
+namespace {
+
+// A benchmark's name without the "/iterations:N" that a fixed count of iterations adds to it, so
+// that a figure keeps its name however many inputs one of its calls takes.
+std::string FigureName(std::string name) {
+    const std::size_t at = name.find("/iterations:");
+    if (at != std::string::npos) {
+        const std::size_t end = name.find('/', at + 1);
+        name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return name;
+}
+
+}  // namespace
+
 void FigureReporter::ReportRuns(const std::vector<Run>& runs) {
     std::vector<Run> shown;
     for (const Run& run : runs) {
@@ -21,7 +36,7 @@ void FigureReporter::ReportRuns(const std::vector<Run>& runs) {
             continue;
         }
         const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-        const std::string name = run.benchmark_name();
+        const std::string name = FigureName(run.benchmark_name());
         const auto found = Best.find(name);
         if (found == Best.end() || ns < found->second) {
             Best[name] = ns;

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-
-#include "one_for_one.h"
 
 namespace glyphary {
 
@@ -71,7 +68,8 @@ bool IsFormatRunChar(char c) {
 
 // One direction of one layout for the scan: the low byte is what the character becomes, and
 // RunEnds marks '<' and '%', where a marker or a format run may begin.
-using ScanTable = OneForOneTable;
+constexpr std::uint16_t RunEnds = 0x100;
+using ScanTable = std::array<std::uint16_t, 256>;
 
 ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     const std::array<std::uint8_t, 256> conversion = ConversionTable(layout, direction);
@@ -84,21 +82,11 @@ ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     return table;
 }
 
-// A scan table and its lanes, which the runs of plain characters read.
-struct Scan {
-    ScanTable Table;
-    OneForOneLanes Lanes;
-};
-
-Scan ScanOf(const Layout& layout, TranslitDirection direction) {
-    const ScanTable table = ScanTableOf(layout, direction);
-    return {table, LanesOf(table)};
-}
-
-using ScanTables = std::array<Scan, 2>;  // by direction
+using ScanTables = std::array<ScanTable, 2>;  // by direction
 
 ScanTables TablesOf(const Layout& layout) {
-    return {ScanOf(layout, TranslitDirection::RusToEng), ScanOf(layout, TranslitDirection::EngToRus)};
+    return {ScanTableOf(layout, TranslitDirection::RusToEng),
+            ScanTableOf(layout, TranslitDirection::EngToRus)};
 }
 
 std::uint8_t ConversionOf(const ScanTable& table, char c) {
@@ -112,15 +100,15 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     static const ScanTables NewTables = TablesOf(NewLayout);
     static const ScanTables OldTables = TablesOf(OldLayout);
     const std::size_t way = direction == TranslitDirection::RusToEng ? 0 : 1;
-    std::unique_ptr<Scan> own;
-    const Scan* known = &layout == &NewLayout   ? &NewTables[way]
-                        : &layout == &OldLayout ? &OldTables[way]
-                                                : nullptr;
+    ScanTable ownTable{};
+    const ScanTable* known = &layout == &NewLayout   ? &NewTables[way]
+                             : &layout == &OldLayout ? &OldTables[way]
+                                                     : nullptr;
     if (known == nullptr) {
-        own = std::make_unique<Scan>(ScanOf(layout, direction));
-        known = own.get();
+        ownTable = ScanTableOf(layout, direction);
+        known = &ownTable;
     }
-    const ScanTable& table = known->Table;
+    const ScanTable& table = *known;
 
     // One pass from the text into a small buffer that is appended to the result whenever it is
     // full: the result is written once, in one allocation, while the buffer stays in the cache.
@@ -150,10 +138,21 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     };
     std::size_t p = 0;
     while (p < n) {
-        const std::size_t run =
-            OneForOneRun(known->Lanes, in + p, std::min(n - p, Chunk - used), buffer.data() + used);
-        p += run;
-        used += run;
+        // Characters that stand one for one for others, as far as the buffer has room.
+        const std::size_t room = std::min(n - p, Chunk - used);
+        const std::uint8_t* from = in + p;
+        std::uint8_t* out = buffer.data() + used;
+        std::size_t k = 0;
+#pragma GCC unroll 4
+        for (; k < room; ++k) {
+            const std::uint16_t entry = table[from[k]];
+            if ((entry & RunEnds) != 0) {
+                break;
+            }
+            out[k] = static_cast<std::uint8_t>(entry);
+        }
+        p += k;
+        used += k;
         if (used == Chunk) {
             flush();
             continue;

@@ -3,10 +3,10 @@
 #include "notation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "marker_text.h"
-#include "one_for_one.h"
 
 namespace glyphary {
 
@@ -55,12 +55,15 @@ const ByteKinds& Kinds() {
     return kinds;
 }
 
-// The characters DecodeBlock writes for a byte, padded to eight, and how many of them count: 0 for
-// the lead byte of a parameter pair, which is written together with its parameter.
-struct alignas(16) ShownByte {  // sixteen bytes, so that a byte finds its entry by a shift
-    std::array<char, 8> Text;
-    std::uint8_t Length;
-};
+// The characters DecodeBlock writes for a byte and how many of them count, in one word that one
+// load reads: the characters in its first six bytes as they lie in memory, the count in its last
+// (0 for the lead byte of a parameter pair, which is written together with its parameter).
+using ShownByte = std::uint64_t;
+constexpr unsigned CountShift = std::endian::native == std::endian::little ? 56 : 0;
+
+constexpr std::size_t CountOf(ShownByte entry) {
+    return static_cast<std::uint8_t>(entry >> CountShift);
+}
 
 struct ShownBytes {
     std::array<ShownByte, 256> Byte{};
@@ -71,24 +74,26 @@ const ShownBytes& Shown() {
         constexpr std::string_view Hex = "0123456789ABCDEF";
         ShownBytes table;
         for (std::size_t b = 0; b < table.Byte.size(); ++b) {
-            ShownByte& entry = table.Byte[b];
+            std::array<char, sizeof(ShownByte)> text{};
+            std::size_t count = 0;
             switch (Kinds().Kind[b]) {
                 case ByteKind::Plain:
-                    entry.Text[0] = static_cast<char>(b);
-                    entry.Length = 1;
+                    text[0] = static_cast<char>(b);
+                    count = 1;
                     break;
                 case ByteKind::Zero:
-                    entry.Text[0] = '*';
-                    entry.Length = 1;
+                    text[0] = '*';
+                    count = 1;
                     break;
                 case ByteKind::Fixed:
-                    entry.Text = {'<', '0', 'x', Hex[b >> 4], Hex[b & 0x0F], '>', '\0', '\0'};
-                    entry.Length = FixedMarkerLength;
+                    text = {'<', '0', 'x', Hex[b >> 4], Hex[b & 0x0F], '>', '\0', '\0'};
+                    count = FixedMarkerLength;
                     break;
                 case ByteKind::Parameter:
-                    entry.Length = 0;
                     break;
             }
+            text.back() = static_cast<char>(count);
+            std::memcpy(&table.Byte[b], text.data(), text.size());
         }
         return table;
     }();
@@ -129,40 +134,24 @@ inline Unit ReadUnit(std::string_view text, std::size_t p) {
     return Unit{1, 1, {c == '*' ? std::uint8_t{0x00} : static_cast<std::uint8_t>(c), 0}};
 }
 
-// The one character DecodeBlock writes for a byte shown as one (the byte itself, or "*" for zero);
-// RunEnds marks the bytes shown as a marker.
-const OneForOneLanes& ShownChars() {
-    static const OneForOneLanes chars = [] {
-        OneForOneTable table{};
-        for (std::size_t b = 0; b < table.size(); ++b) {
-            const ShownByte& shown = Shown().Byte[b];
-            table[b] = shown.Length == 1 ? static_cast<std::uint8_t>(shown.Text[0]) : RunEnds;
-        }
-        return LanesOf(table);
-    }();
-    return chars;
-}
-
 // What a character of typed text outside a marker stands for: the low byte is the byte it stores
-// ('*' stores 0x00, every other character itself), and RunEnds marks '<' and CR, which begin a
+// ('*' stores 0x00, every other character itself), and UnitStart marks '<' and CR, which begin a
 // unit of their own that ReadUnit reads.
-const OneForOneTable& TypedChars() {
-    static const OneForOneTable chars = [] {
-        OneForOneTable table{};
+constexpr std::uint16_t UnitStart = 0x100;
+using TypedTable = std::array<std::uint16_t, 256>;
+
+const TypedTable& TypedChars() {
+    static const TypedTable chars = [] {
+        TypedTable table{};
         for (std::size_t c = 0; c < table.size(); ++c) {
             table[c] = static_cast<std::uint16_t>(c);
         }
         table['*'] = 0x00;
-        table['<'] |= RunEnds;
-        table['\r'] |= RunEnds;
+        table['<'] |= UnitStart;
+        table['\r'] |= UnitStart;
         return table;
     }();
     return chars;
-}
-
-const OneForOneLanes& TypedLanes() {
-    static const OneForOneLanes lanes = LanesOf(TypedChars());
-    return lanes;
 }
 
 // "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
@@ -185,7 +174,7 @@ std::size_t ShownLength(const ShownBytes& table, const std::uint8_t* data, std::
                         std::size_t shown) {
     std::size_t length = 0;
     for (std::size_t i = from; i < shown; ++i) {
-        const std::uint8_t count = table.Byte[data[i]].Length;
+        const std::size_t count = CountOf(table.Byte[data[i]]);
         length += count;
         if (count == 0) {
             const std::uint8_t value = data[++i];  // the parameter, at most the terminator
@@ -204,15 +193,14 @@ std::string DecodeBlock(const TextBlock& block) {
     const std::uint8_t* data = block.Data;
     const std::size_t shown = block.Size - 1;  // the terminator is read only as a parameter
     const ShownBytes& table = Shown();
-    const OneForOneLanes& single = ShownChars();
 
     // One pass, a stretch of the block at a time, into a buffer with room for the stretch's worst
     // case (six characters a byte, a pair that starts on its last byte ten, the spill of the last
-    // copy): bytes shown as one character go four at a time, every other byte is copied as its eight
-    // characters and the text moves on by the ones that count, and the stretch is appended. Text of
-    // the game's kind takes 1.25-1.3 characters a byte, so a reservation of 1.5 holds it in one
-    // allocation; text with more markers than that is counted exactly for the rest of the block
-    // once, when a stretch finds no room, and gets exactly that.
+    // copy): every byte's eight characters are copied and the text moves on by the ones that count,
+    // so that a marker takes the same path as a letter and only a parameter pair branches; the
+    // stretch is then appended. Text of the game's kind takes 1.25-1.3 characters a byte, so a
+    // reservation of 1.5 holds it in one allocation; text with more markers than that is counted
+    // exactly for the rest of the block once, when a stretch finds no room, and gets exactly that.
     constexpr std::size_t Stretch = 512;
     std::array<char, Stretch * FixedMarkerLength + 16>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
@@ -222,22 +210,15 @@ std::string DecodeBlock(const TextBlock& block) {
     while (i < shown) {
         const std::size_t end = std::min(shown, i + Stretch);
         char* out = buffer.data();
-        while (i < end) {
-            const std::size_t run =
-                OneForOneRun(single, data + i, end - i, reinterpret_cast<std::uint8_t*>(out));
-            i += run;
-            out += run;
-            if (i == end) {
-                break;
-            }
-            const ShownByte& byte = table.Byte[data[i]];
-            std::memcpy(out, byte.Text.data(), byte.Text.size());
-            out += byte.Length;
-            if (byte.Length == 0) {
+        for (; i < end; ++i) {
+            const ShownByte entry = table.Byte[data[i]];
+            std::memcpy(out, &entry, sizeof entry);  // the count lands past what counts: overwritten
+            const std::size_t count = CountOf(entry);
+            out += count;
+            if (count == 0) {
                 out = AppendParameterMarker(out, data[i], data[i + 1]);  // i + 1 <= Size - 1
                 ++i;
             }
-            ++i;
         }
         const auto length = static_cast<std::size_t>(out - buffer.data());
         if (text.size() + length > text.capacity()) {
@@ -258,18 +239,29 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     }
     std::uint8_t* data = block.Data;
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const OneForOneLanes& typed = TypedLanes();
+    const TypedTable& typed = TypedChars();
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
     while (p < text.size() && written < limit) {
-        // Most of a text: characters that stand for one byte each, as far as the limit lets them.
-        const std::size_t run =
-            OneForOneRun(typed, chars + p, std::min(text.size() - p, limit - written), data + written);
-        p += run;
-        written += run;
-        if (p == text.size() || written == limit) {
-            break;
+        // Characters that stand for one byte each, as far as the limit lets them: one index for
+        // the text and the block alike, so that a character costs a lookup, a test and a store.
+        const std::size_t room = std::min(text.size() - p, limit - written);
+        const std::uint8_t* in = chars + p;
+        std::uint8_t* out = data + written;
+        std::size_t k = 0;
+#pragma GCC unroll 4
+        for (; k < room; ++k) {
+            const std::uint16_t entry = typed[in[k]];
+            if ((entry & UnitStart) != 0) {
+                break;
+            }
+            out[k] = static_cast<std::uint8_t>(entry);
+        }
+        p += k;
+        written += k;
+        if (k == room) {
+            continue;
         }
         const Unit unit = ReadUnit(text, p);
         if (unit.Count > 0) {
@@ -286,14 +278,22 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
 
 std::uint32_t EncodedLength(std::string_view text) {
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const OneForOneTable& typed = TypedChars();
+    const TypedTable& typed = TypedChars();
     std::uint32_t count = 0;
     std::size_t p = 0;
     while (p < text.size()) {
-        const std::size_t run = OneForOneRun(typed, chars + p, text.size() - p);
-        count += static_cast<std::uint32_t>(run);
-        p += run;
-        if (p == text.size()) {
+        const std::size_t room = text.size() - p;
+        const std::uint8_t* in = chars + p;
+        std::size_t k = 0;
+#pragma GCC unroll 4
+        for (; k < room; ++k) {
+            if ((typed[in[k]] & UnitStart) != 0) {
+                break;
+            }
+        }
+        count += static_cast<std::uint32_t>(k);
+        p += k;
+        if (k == room) {
             break;
         }
         const Unit unit = ReadUnit(text, p);
