@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "block_table.h"
+#include "connection.h"
 #include "ratio_table.h"
 #include "record_search.h"
 #include "synthetic_exe.h"
@@ -22,17 +24,16 @@ using namespace glyphary::testkit;
 
 namespace {
 
-// The 156 blocks of game text, each with bytes of its own.
+// A connection to a file of the 156 blocks of game text.
 struct Records {
-    std::vector<BlockBuffer> Buffers;
-    std::vector<TextBlock> Blocks;
+    TempFolder Folder;
+    GameConnection Connection;
 
     Records() {
-        for (const Bytes& bytes : SyntheticBlocks(BlockFill::GameText)) {
-            Buffers.push_back(TextBlockOf(bytes));
-        }
-        for (const BlockBuffer& buffer : Buffers) {
-            Blocks.push_back({buffer.Data, buffer.Size, buffer.FileOffset});
+        const std::string path =
+            WriteSyntheticExe(Folder.Path(), GameEdition::EditionA, BlockFill::GameText).string();
+        if (!Connection.ConnectGameFile(path).Ok) {
+            throw std::runtime_error("cannot connect to " + path);
         }
     }
 };
@@ -50,11 +51,11 @@ std::string AbsentText(const Layout* russian) {
 // search), then the search, with the selected record's text as the editor holds it.
 void KeptTexts(benchmark::State& state, const Records* records, const Layout* russian) {
     ShownRecordTexts texts;
-    texts.Update(records->Blocks, russian);
+    texts.Update(records->Connection, russian);
     const std::string editing = texts.Text(From.Record);
     const std::string absent = AbsentText(russian);
     for (auto _ : state) {
-        texts.Update(records->Blocks, russian);
+        texts.Update(records->Connection, russian);
         benchmark::DoNotOptimize(texts.Find(absent, false, From, SearchDirection::Next, editing));
     }
 }
@@ -63,7 +64,7 @@ void KeptTexts(benchmark::State& state, const Records* records, const Layout* ru
 // date and nothing folded on the way.
 void BareSearch(benchmark::State& state, const Records* records, const Layout* russian) {
     ShownRecordTexts texts;
-    texts.Update(records->Blocks, russian);
+    texts.Update(records->Connection, russian);
     std::vector<std::string_view> folded;
     for (std::size_t record = 0; record < texts.Count(); ++record) {
         folded.emplace_back(texts.Folded(record));
@@ -76,11 +77,11 @@ void BareSearch(benchmark::State& state, const Records* records, const Layout* r
 
 // What F3 would cost if every search decoded the 156 records anew.
 void FreshTexts(benchmark::State& state, const Records* records, const Layout* russian) {
-    const std::string editing = ShownRecordText(records->Blocks[From.Record], russian);
+    const std::string editing = ShownRecordText(records->Connection.Blocks()[From.Record], russian);
     const std::string absent = AbsentText(russian);
     for (auto _ : state) {
         ShownRecordTexts texts;
-        texts.Update(records->Blocks, russian);
+        texts.Update(records->Connection, russian);
         benchmark::DoNotOptimize(texts.Find(absent, false, From, SearchDirection::Next, editing));
     }
 }
@@ -98,8 +99,8 @@ int Run(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     }
     const Figures figures = RunBenchmarks(argc, argv);
-    // Beyond the bare search, F3 holds every block's bytes against those its texts were made from
-    // (about 20 KB compared), which is most of what a search costs where the first letter is rare.
+    // Beyond the bare search, F3 asks the connection for every block's change count and folds the
+    // needle and the selected record's text.
     const std::vector<Comparison> table = {
         {"F3 over 156 records in game codes, against the bare search", "Find/codes", "Find/codes/floor", 2},
         {"F3 over 156 records in Russian letters, against the bare search", "Find/russian",

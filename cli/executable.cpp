@@ -138,6 +138,15 @@ OpenOutcome Executable::OpenToRead(const std::string& path, std::optional<GameEd
     return outcome;
 }
 
+void Executable::StoreRecordBytes(std::size_t record, std::span<const std::uint8_t> bytes) {
+    if (ReadOnly) {
+        const TextBlock& block = ReadStore.Blocks()[record];
+        std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), block.Size), block.Data);
+        return;
+    }
+    Connection.StoreRecordBytes(record, bytes);
+}
+
 WriteOutcome Executable::Write(BackupMode backup) {
     WriteOutcome outcome;
     if (ReadOnly) {

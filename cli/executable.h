@@ -48,8 +48,10 @@ public:
 
     const std::string& Path() const { return FilePath; }
     GameEdition Edition() const { return ReadOnly ? ReadEdition : Connection.Edition(); }
-    std::span<TextBlock> Blocks() { return ReadOnly ? ReadStore.Blocks() : Connection.Blocks(); }
     std::span<const TextBlock> Blocks() const { return ReadOnly ? ReadStore.Blocks() : Connection.Blocks(); }
+    // `bytes` (at most the block's size) over the start of `record`'s block, for Write to write; in a
+    // file opened only to read they change the blocks read, which nothing writes.
+    void StoreRecordBytes(std::size_t record, std::span<const std::uint8_t> bytes);
 
     // Writes every block back into the file: lock, change check, backup "<path>.bak" before the first
     // write (with BackupMode::Make), checked and synced writes. A file that another program changed

@@ -2,7 +2,6 @@
 // import: every translation of a PO file written into the executable after all checks passed, or none.
 #include "commands.h"
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -40,10 +39,8 @@ int RunImport(const ImportOptions& options, std::ostream& err) {
             << leftOut;
         return ExitOk;
     }
-    const auto blocks = exe.Blocks();
     for (const RecordChange& change : plan.Changes) {
-        TextBlock& block = blocks[static_cast<std::size_t>(change.Record)];
-        std::copy(change.Bytes.begin(), change.Bytes.end(), block.Data);
+        exe.StoreRecordBytes(static_cast<std::size_t>(change.Record), change.Bytes);
     }
     const WriteOutcome written = exe.Write(options.NoBackup ? BackupMode::Skip : BackupMode::Make);
     if (!written.Ok) {

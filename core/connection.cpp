@@ -4,12 +4,14 @@
 #include "connection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "file_system.h"
+#include "notation.h"
 
 namespace glyphary {
 
@@ -239,13 +241,15 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
 
     // The image is filled in place, in the storage of an earlier connection where there is one:
     // nothing reads it before the connection is complete, and an allocation that fails leaves no
-    // block and closes the stream on the way out. Every block's bytes are read or else zeroed. The
-    // copy of the disk gets its room now, so that taking it later allocates nothing; until then the
-    // image itself is what was read.
+    // block and closes the stream on the way out. Every block's bytes are read or else zeroed, and
+    // then copied as the copy of the disk; the room for every record's state is taken here too, so
+    // that nothing after the reads allocates.
     Image.LayOut(edition);
     DiskCopy.resize(Image.Bytes().size());
     DiskCopyStart = Image.Start();
-    DiskCopyTaken = false;
+    AsConnected.clear();
+    AsConnected.resize(BlockRowCount);
+    ChangeCounts.assign(BlockRowCount, 0);
     UnreadRecords.clear();
     UnreadRecords.reserve(BlockRowCount);
     for (std::size_t row = 0; row < BlockRowCount; ++row) {
@@ -267,12 +271,15 @@ ConnectResult GameConnection::ConnectInPlace(const std::string& path, GameEditio
             result.ZeroEndedBlocks += block.Data[block.Size - 1] == 0 ? 1U : 0U;
         }
     }
+    std::ranges::copy(Image.Bytes(), DiskCopy.begin());
     result.UnreadRecords = UnreadRecords;
     FilePath = path;
     DiskLength = opened.Length;
     BackupDone = false;
     GameFile = opened.File.release();
     CurrentEdition = edition;
+    static std::atomic<std::uint64_t> connections{0};
+    Number = ++connections;
     result.Ok = true;
     return result;
 }
@@ -607,7 +614,6 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         // What the disk holds now is what the next save compares with, and what the report names.
         // A record that cannot be read keeps the bytes it had before this save.
         const bool readBack = ReadBlocksInto(descriptor, DiskCopy.data(), ReadBack.data()) == 0;
-        DiskCopyTaken = true;
         if (FileStatus status; StatusOf(descriptor, status) == 0) {
             DiskLength = status.Length;
         }
@@ -627,14 +633,11 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
         }
         return;
     }
-    // The disk now holds the blocks as they are in memory; an image not changed since it was read
-    // still stands for the disk by itself.
+    // The disk now holds the blocks as they are in memory.
     for (int i = 0; i < BlockCount(); ++i) {
         const TextBlock& block = Image.Blocks()[static_cast<std::size_t>(i)];
         if (!Unread(i)) {
-            if (DiskCopyTaken) {
-                std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
-            }
+            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
             result.WrittenRecords.push_back(i);
         }
     }
@@ -651,18 +654,44 @@ void GameConnection::WriteEveryBlock(int descriptor, std::uint64_t length, bool 
     result.Ok = true;
 }
 
-std::span<TextBlock> GameConnection::Blocks() {
-    if (!DiskCopyTaken) {
-        for (const TextBlock& block : Image.Blocks()) {
-            std::copy_n(block.Data, block.Size, DiskCopy.begin() + (block.FileOffset - DiskCopyStart));
-        }
-        DiskCopyTaken = true;
+void GameConnection::KeepAsConnected(std::size_t record) {
+    if (ChangeCounts[record] == 0) {
+        const TextBlock& block = Image.Blocks()[record];
+        AsConnected[record].assign(block.Data, block.Data + block.Size);
     }
-    return Image.Blocks();
 }
 
-const std::uint8_t* GameConnection::LastSeen() const {
-    return DiskCopyTaken ? DiskCopy.data() : Image.Bytes().data();
+void GameConnection::StoreRecordText(std::size_t record, std::string_view text) {
+    KeepAsConnected(record);
+    StoreBlockText(text, Image.Blocks()[record]);
+    ++ChangeCounts[record];
+}
+
+void GameConnection::StoreRecordBytes(std::size_t record, std::span<const std::uint8_t> bytes) {
+    KeepAsConnected(record);
+    TextBlock& block = Image.Blocks()[record];
+    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), block.Size), block.Data);
+    ++ChangeCounts[record];
+}
+
+bool GameConnection::ChangedSinceConnecting(std::size_t record) const {
+    if (record >= Image.Blocks().size() || ChangeCounts[record] == 0) {
+        return false;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    return !std::ranges::equal(AsConnected[record], std::span(block.Data, block.Size));
+}
+
+bool GameConnection::DiffersFromDisk(std::size_t record) const {
+    if (record >= Image.Blocks().size()) {
+        return false;
+    }
+    const TextBlock& block = Image.Blocks()[record];
+    return !std::equal(block.Data, block.Data + block.Size, LastSeen() + (block.FileOffset - DiskCopyStart));
+}
+
+std::uint64_t GameConnection::ChangeCount(std::size_t record) const {
+    return record < Image.Blocks().size() ? ChangeCounts[record] : 0;
 }
 
 CloseResult GameConnection::DisconnectGameFile() {
@@ -677,6 +706,7 @@ CloseResult GameConnection::DisconnectGameFile() {
     GameFile = nullptr;
     FilePath.clear();
     Image.Clear();
+    AsConnected.clear();
     return result;
 }
 

@@ -254,12 +254,31 @@ public:
     // backup that ends before the record's end is refused (TooShort): it holds no copy of the record.
     RecordReadResult ReadRecordOfBackup(std::size_t record, BlockBuffer& into) const;
 
-    // Views into one image of the file's bytes; they stay valid until the connection ends. The blocks
-    // are changed through the views of the first form alone: before it first gives them, it keeps what
-    // was read as the copy of the disk that the save compares with, so that a connection whose blocks
-    // are only read never copies them.
-    std::span<TextBlock> Blocks();
+    // Views into one image of the file's bytes, to read; they stay valid until the connection ends.
+    // The blocks change through the stores below alone, which keep each record's state.
     std::span<const TextBlock> Blocks() const { return Image.Blocks(); }
+
+    // `text` in the editor's form stored into `record`'s block as StoreBlockText stores it. `record`
+    // must be below BlockCount().
+    void StoreRecordText(std::size_t record, std::string_view text);
+    // `bytes` (at most the block's Size) over the start of `record`'s block; the rest stays as it is.
+    // `record` must be below BlockCount().
+    void StoreRecordBytes(std::size_t record, std::span<const std::uint8_t> bytes);
+
+    // Whether `record`'s bytes differ from what the file held when connecting. False for a record
+    // out of range or before connecting.
+    bool ChangedSinceConnecting(std::size_t record) const;
+    // Whether `record`'s bytes differ from what this connection last read from the file or wrote
+    // there: what a save would write. After a failed write, a record holds what was read back then.
+    // False for a record out of range or before connecting.
+    bool DiffersFromDisk(std::size_t record) const;
+    // How many stores changed `record` since connecting (0 for a record out of range): a cache of
+    // what the blocks say renews a record when this moved.
+    std::uint64_t ChangeCount(std::size_t record) const;
+    // A number that no other connection made in this program had, 0 before the first: with the
+    // change counts it tells a cache whether its record is the same one.
+    std::uint64_t ConnectionNumber() const { return Number; }
+
     // The number of loaded blocks: 156 while connected, 0 before connecting and after disconnecting, so
     // that nothing reads a block of an earlier connection.
     int BlockCount() const { return static_cast<int>(Image.Blocks().size()); }
@@ -308,22 +327,26 @@ private:
     // `result`. Bytes past the end of the file are zero, unless `wholeOnly` refuses a short read.
     void ReadRecordAt(int descriptor, std::size_t record, bool wholeOnly, BlockBuffer& into,
                       RecordReadResult& result) const;
-    // The bytes over the image's range as this connection last read or wrote them: the copy of the
-    // disk once it is taken, the image itself before.
-    const std::uint8_t* LastSeen() const;
+    // The bytes over the image's range as this connection last read or wrote them.
+    const std::uint8_t* LastSeen() const { return DiskCopy.data(); }
+    // Before `record`'s block first changes: its bytes kept as they were when connecting.
+    void KeepAsConnected(std::size_t record);
 
     std::FILE* GameFile = nullptr;
     std::string FilePath;
     BlockImage Image;  // the blocks as this connection holds them, edits included
     GameEdition CurrentEdition = GameEdition::EditionA;
     // The bytes of the file over the image's range as this connection last read or wrote them (zero
-    // past the end of the file), and the file's length then: what the save compares the disk with.
-    // Only the blocks' own bytes are kept up to date. Taken from the image when the blocks are first
-    // handed out for changing, or read from the disk after a failed write; until then the image is
-    // the same bytes.
+    // past the end of the file), and the file's length then: what the save compares the disk with,
+    // and what tells a record's edits from the disk. Only the blocks' own bytes are kept up to date.
+    // Taken when connecting, or read from the disk after a failed write.
     std::vector<std::uint8_t> DiskCopy;
-    bool DiskCopyTaken = false;
-    std::vector<std::uint8_t> ReadBack;  // what a save reads back, kept for the storage
+    // Each record's bytes as connected, kept only for the records stored since then; before that
+    // the image holds them.
+    std::vector<std::vector<std::uint8_t>> AsConnected;
+    std::vector<std::uint64_t> ChangeCounts;  // one per block, as ChangeCount gives it
+    std::uint64_t Number = 0;                 // as ConnectionNumber gives it
+    std::vector<std::uint8_t> ReadBack;       // what a save reads back, kept for the storage
     std::uint32_t DiskCopyStart = 0;
     std::uint64_t DiskLength = 0;
     bool BackupDone = false;         // made, or found already there: never again in this connection

@@ -104,21 +104,21 @@ std::string FoldedText(std::string_view text) {
     return folded;
 }
 
-void ShownRecordTexts::Update(std::span<const TextBlock> blocks, const Layout* russian) {
-    const bool shownAlike = russian == Russian;
+void ShownRecordTexts::Update(const GameConnection& connection, const Layout* russian) {
+    const bool shownAlike = russian == Russian && connection.ConnectionNumber() == Connection;
     Russian = russian;
-    Bytes.resize(blocks.size());
+    Connection = connection.ConnectionNumber();
+    const std::span<const TextBlock> blocks = connection.Blocks();
+    Counts.resize(blocks.size());
     Texts.resize(blocks.size());
     FoldedTexts.resize(blocks.size());
     for (std::size_t record = 0; record < blocks.size(); ++record) {
-        const TextBlock& block = blocks[record];
-        const std::span<const std::uint8_t> bytes(block.Data, block.Size);
-        std::vector<std::uint8_t>& seen = Bytes[record];
-        if (shownAlike && std::ranges::equal(bytes, seen)) {
+        const std::uint64_t count = connection.ChangeCount(record);
+        if (shownAlike && Counts[record] == count) {
             continue;
         }
-        seen.assign(bytes.begin(), bytes.end());
-        Texts[record] = ShownRecordText(block, russian);
+        Counts[record] = count;
+        Texts[record] = ShownRecordText(blocks[record], russian);
         FoldedTexts[record] = FoldedText(Texts[record]);
     }
 }

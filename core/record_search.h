@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connection.h"
 #include "layout.h"
 #include "text_block.h"
 
@@ -42,10 +43,11 @@ struct RecordMatch {
 };
 
 // The shown text of every record, and the same folded, kept from one search to the next: a record is
-// decoded again only when its block's bytes or the way records are shown changed since the last Update.
+// decoded again only when the connection counts a change of its block, or the way records are shown
+// changed, since the last Update (or when the connection is another one).
 class ShownRecordTexts {
 public:
-    void Update(std::span<const TextBlock> blocks, const Layout* russian);
+    void Update(const GameConnection& connection, const Layout* russian);
     std::size_t Count() const { return Texts.size(); }
     const std::string& Text(std::size_t record) const { return Texts[record]; }
     const std::string& Folded(std::size_t record) const { return FoldedTexts[record]; }
@@ -58,7 +60,9 @@ public:
 
 private:
     const Layout* Russian = nullptr;
-    std::vector<std::vector<std::uint8_t>> Bytes;  // each block's bytes at its last decoding
+    // The ConnectionNumber of the last Update: none to begin with, since a connected one is above 0.
+    std::uint64_t Connection = 0;
+    std::vector<std::uint64_t> Counts;  // each block's ChangeCount at its last decoding
     std::vector<std::string> Texts;
     std::vector<std::string> FoldedTexts;
 };

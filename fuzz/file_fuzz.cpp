@@ -303,8 +303,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if ((flags & 4) != 0) {
         for (std::size_t row = flags % 7; row < BlockRowCount; row += 7) {
-            TextBlock& block = connection.Blocks()[row];
-            std::fill_n(block.Data, block.Size, static_cast<std::uint8_t>(row ^ flags));
+            const std::vector<std::uint8_t> bytes(connection.Blocks()[row].Size,
+                                                  static_cast<std::uint8_t>(row ^ flags));
+            connection.StoreRecordBytes(row, bytes);
         }
     }
     // Another program, which takes no lock, at work between the connect and the save.

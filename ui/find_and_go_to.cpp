@@ -73,7 +73,7 @@ void FindAndGoTo::Find(SearchDirection direction) {
         return;
     }
 
-    Texts.Update(Connection.Blocks(), Calls.DisplayLayout());
+    Texts.Update(Connection, Calls.DisplayLayout());
     // The selected record is searched as the editor holds it, unstored edits included.
     const int current = Calls.SelectedRow();
     RecordSpan from;

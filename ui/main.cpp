@@ -2,8 +2,6 @@
 // Unit Main: builds the main window and binds its events to the connection, the notation and the layouts.
 #include "main.h"
 
-#include <utility>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -92,7 +90,7 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
 
     ListBox1 = Spoken(Named(new TListBox(this, ItemHeight), "ListBox1"), u"Записи");
     formLayout->AddControl(ListBox1, TAlign::alLeft, QRect(0, 52, 200, 336));
-    Marks = std::make_unique<RecordMarks>(*ListBox1);
+    Marks = std::make_unique<RecordMarks>(*ListBox1, Connection);
     new TakeBackMenu(*ListBox1, {[this] { return SelectedRecord() >= 0; },
                                  [this] { return QFileInfo::exists(PathOfCore(Connection.Path() + ".bak")); },
                                  [this](TakeBackSource source) { TakeRecordBack(source); }});
@@ -274,7 +272,7 @@ void TForm1::ConnectToChosenFile() {
     for (int record = 0; record < Connection.BlockCount(); ++record) {
         ListBox1->AddItem(Connection.BlockLabel(static_cast<std::size_t>(record)));
     }
-    Marks->Connected(std::as_const(Connection).Blocks());
+    Marks->Connected();
     Log->AddLine(RecordsReadLine(Connection.BlockCount()));
     for (const std::string& line : ConnectWarningLines(result)) {
         Log->AddLine(line);
@@ -289,7 +287,7 @@ void TForm1::ConnectToChosenFile() {
 
 void TForm1::DisconnectFromGameFile() {
     Log->AddLine(LineDisconnecting);
-    for (const std::string& line : Marks->Disconnecting(std::as_const(Connection).Blocks())) {
+    for (const std::string& line : Marks->Disconnecting()) {
         if (!WindowClosing) {
             Log->AddLine(line);
         }
@@ -309,7 +307,7 @@ void TForm1::ListBox1Click(QObject* /*Sender*/) {
     if (record < 0) {
         return;
     }
-    ShowBlock(std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)]);
+    ShowBlock(Connection.Blocks()[static_cast<std::size_t>(record)]);
 }
 
 void TForm1::ShowBlock(const TextBlock& block) {
@@ -355,8 +353,8 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
          StoreFindingLines(record, text, Connection.BlockOnDisk(row), cbTranslit->ItemIndex() == 1)) {
         Log->AddLine(line);
     }
-    StoreBlockText(text, Connection.Blocks()[row]);
-    Marks->Stored(std::as_const(Connection).Blocks(), record);
+    Connection.StoreRecordText(row, text);
+    Marks->Stored(record);
     ListBox1->setFocus();
     // After the last record the selection stays, and the record is shown from its new bytes.
     if (record + 1 < ListBox1->count()) {
@@ -372,7 +370,7 @@ void TForm1::Button12Click(QObject* /*Sender*/) {
     Log->AddLine(LineSaving);
     WindowSaveQuestions questions(UserPrompts, Connection.Path());
     const SaveResult saved = Connection.SaveAllBlocks(questions);
-    Marks->Saved(std::as_const(Connection).Blocks(), saved);
+    Marks->Saved(saved);
     for (const std::string& line : SaveLines(saved, Connection.BlockCount())) {
         Log->AddLine(line);
     }
@@ -407,7 +405,7 @@ void TForm1::CountBlockLength() {
     Resource1Size->SetCaption(std::to_string(length));
     bool tooLong = false;
     if (record >= 0) {
-        tooLong = length > std::as_const(Connection).Blocks()[static_cast<std::size_t>(record)].Size - 1;
+        tooLong = length > Connection.Blocks()[static_cast<std::size_t>(record)].Size - 1;
     }
     Resource1Size->SetFontColor(tooLong ? TColor::clRed : TColor::clBlack);
 }

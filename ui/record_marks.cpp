@@ -25,7 +25,8 @@ const std::string LineDroppedAfter = Ansi(u" отброшены: они не б�
 
 }  // namespace
 
-RecordMarks::RecordMarks(TListBox& list) : List(list) {}
+RecordMarks::RecordMarks(TListBox& list, const GameConnection& connection)
+    : List(list), Connection(connection) {}
 
 QString RecordMarks::Description(RecordChange change) {
     switch (change) {
@@ -39,27 +40,24 @@ QString RecordMarks::Description(RecordChange change) {
     return {};
 }
 
-void RecordMarks::Connected(std::span<const TextBlock> blocks) {
-    Changes.Connected(blocks);
+void RecordMarks::Connected() {
     FileLost = false;
 }
 
-void RecordMarks::Stored(std::span<const TextBlock> blocks, int record) {
-    Mark(blocks, record);
+void RecordMarks::Stored(int record) {
+    Mark(record);
 }
 
-void RecordMarks::Saved(std::span<const TextBlock> blocks, const SaveResult& saved) {
-    Changes.Saved(blocks, saved);
+void RecordMarks::Saved(const SaveResult& saved) {
     FileLost = saved.Failure == SaveFailure::FileGone || saved.Failure == SaveFailure::ReplacedDeclined ||
                saved.Failure == SaveFailure::ReplacedOpenFailed;
     for (int record = 0; record < List.count(); ++record) {
-        Mark(blocks, record);
+        Mark(record);
     }
 }
 
-std::vector<std::string> RecordMarks::Disconnecting(std::span<const TextBlock> blocks) {
-    const std::vector<int> dropped = Changes.Unsaved(blocks);
-    Changes.Disconnected();
+std::vector<std::string> RecordMarks::Disconnecting() {
+    const std::vector<int> dropped = UnsavedRecords(Connection);
     if (dropped.empty() || FileLost) {
         return {};
     }
@@ -67,12 +65,12 @@ std::vector<std::string> RecordMarks::Disconnecting(std::span<const TextBlock> b
             RecordList(dropped) + LineDroppedAfter};
 }
 
-void RecordMarks::Mark(std::span<const TextBlock> blocks, int record) {
+void RecordMarks::Mark(int record) {
     QListWidgetItem* item = List.item(record);
     if (item == nullptr) {
         return;
     }
-    const RecordChange change = Changes.Of(blocks, static_cast<std::size_t>(record));
+    const RecordChange change = ChangeOfRecord(Connection, static_cast<std::size_t>(record));
     if (change == RecordChange::None) {
         if (!item->data(Qt::AccessibleDescriptionRole).isValid()) {
             return;  // never marked, or unmarked already

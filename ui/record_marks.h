@@ -3,7 +3,6 @@
 // connecting, in the row's font and colour and in what a screen reader says of the row.
 #pragma once
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -15,25 +14,27 @@ namespace glyphary {
 
 class RecordMarks {
 public:
-    explicit RecordMarks(TListBox& list);
+    // The rows of `list` are the records of `connection`, which keeps their state; both must
+    // outlive the marks.
+    RecordMarks(TListBox& list, const GameConnection& connection);
 
     // After the list has been filled with the just loaded records: no row is marked.
-    void Connected(std::span<const TextBlock> blocks);
-    void Stored(std::span<const TextBlock> blocks, int record);
-    void Saved(std::span<const TextBlock> blocks, const SaveResult& saved);
+    void Connected();
+    void Stored(int record);
+    void Saved(const SaveResult& saved);
     // Before the blocks are let go: the line that names the records whose stored edits the
     // disconnect drops (none when nothing is dropped, or when the last save found the file gone or
-    // replaced and said so). Forgets the connection.
-    std::vector<std::string> Disconnecting(std::span<const TextBlock> blocks);
+    // replaced and said so).
+    std::vector<std::string> Disconnecting();
 
     // What a screen reader hears of a row in the state `change`: nothing for an unchanged record.
     static QString Description(RecordChange change);
 
 private:
-    void Mark(std::span<const TextBlock> blocks, int record);
+    void Mark(int record);
 
     TListBox& List;
-    RecordChanges Changes;
+    const GameConnection& Connection;
     // The last save found that the file's name no longer leads to the connected file; its line
     // said that nothing was written and to connect again.
     bool FileLost = false;

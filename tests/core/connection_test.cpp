@@ -197,8 +197,8 @@ TEST_F(ConnectionTest, EditedBlocksChangeOnlyTheirOwnBytes) {
     GameConnection connection;
     ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
     // One block early in the file and the last one in it.
-    EncodeBlock("Hello<0x0D><0xFB=12>", connection.Blocks()[140]);
-    StoreBlockText("*", connection.Blocks()[139]);
+    connection.StoreRecordText(140, "Hello<0x0D><0xFB=12>");
+    connection.StoreRecordText(139, "*");
     ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
     ASSERT_TRUE(connection.DisconnectGameFile().Ok);
 
@@ -210,14 +210,13 @@ TEST_F(ConnectionTest, EditedBlocksChangeOnlyTheirOwnBytes) {
     EXPECT_EQ(Read(path), image);
 }
 
-// The block as on disk is what was read until a save writes the record, before the blocks are first
-// handed out for changing as after.
+// The block as on disk is what was read until a save writes the record, also once it was stored.
 TEST_F(ConnectionTest, TheBlockOnDiskIsWhatWasReadUntilASaveWritesIt) {
     const std::string path = Write("A.EXE", GameImage(GameEdition::EditionA));
     GameConnection connection;
     ASSERT_TRUE(connection.ConnectGameFile(path).Ok);
     EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), FillOf(3)) << "before any change";
-    StoreBlockText("Mine", connection.Blocks()[3]);
+    connection.StoreRecordText(3, "Mine");
     EXPECT_EQ(BytesOf(connection.BlockOnDisk(3)), FillOf(3)) << "changed in memory only";
     ASSERT_TRUE(connection.SaveAllBlocks(Decline).Ok);
     EXPECT_EQ(connection.BlockOnDisk(3).FileOffset, BlockTable[3].OffsetA);
@@ -417,11 +416,11 @@ TEST_P(LabelTest, ShowsTheRawTextCutAtTwentyBytes) {
     const LabelCase& c = GetParam();
     GameConnection connection;
     ASSERT_TRUE(connection.ConnectGameFile(Write("A.EXE", GameImage(GameEdition::EditionA))).Ok);
-    TextBlock& block = connection.Blocks()[c.Record];
-    std::copy(c.Text.begin(), c.Text.end(), block.Data);
+    Bytes bytes(c.Text.begin(), c.Text.end());
     if (c.Terminate) {
-        block.Data[c.Text.size()] = 0x00;
+        bytes.push_back(0x00);
     }
+    connection.StoreRecordBytes(c.Record, bytes);
     EXPECT_EQ(connection.BlockLabel(c.Record), RecordWord + c.Label) << Hex(connection.BlockLabel(c.Record));
 }
 

@@ -15,6 +15,9 @@
 
 #include "connection.h"
 #include "synthetic_exe.h"
+#ifndef _WIN32
+#include "system_calls.h"
+#endif
 #include "test_support.h"
 
 namespace glyphary {
@@ -30,17 +33,21 @@ protected:
         Path = (Folder.Path() / "A.EXE").string();
         testkit::WriteFile(Path, testkit::SyntheticExe(A, testkit::BlockFill::Distinct));
         ASSERT_TRUE(Connection.ConnectGameFile(Path).Ok);
-        Changes.Connected(Connection.Blocks());
     }
     void TearDown() override { Connection.DisconnectGameFile(); }
 
     TextBlock Block(std::size_t record) { return Connection.Blocks()[record]; }
-    RecordChange Of(std::size_t record) const { return Changes.Of(Connection.Blocks(), record); }
+    RecordChange Of(std::size_t record) const { return ChangeOfRecord(Connection, record); }
+    // `record` stored with its byte `at` inverted.
+    void Flip(std::size_t record, std::size_t at = 0) {
+        Bytes bytes = BytesOf(Block(record));
+        bytes[at] ^= 0xFF;
+        Connection.StoreRecordBytes(record, bytes);
+    }
 
     testkit::TempFolder Folder;
     std::string Path;
     GameConnection Connection;
-    RecordChanges Changes;
     DeclineAllQuestions Decline;
 };
 
@@ -48,51 +55,77 @@ TEST_F(RecordChangesTest, StoreAndSaveMoveARecordThroughItsStates) {
     EXPECT_EQ(Of(3), RecordChange::None);
     const Bytes original = BytesOf(Block(3));
 
-    Block(3).Data[0] ^= 0xFF;
+    Flip(3);
     EXPECT_EQ(Of(3), RecordChange::Stored);
     EXPECT_EQ(Of(4), RecordChange::None);
-    EXPECT_EQ(Changes.Unsaved(Connection.Blocks()), std::vector<int>{3});
+    EXPECT_EQ(UnsavedRecords(Connection), std::vector<int>{3});
+    EXPECT_EQ(Connection.ChangeCount(3), 1U);
+    EXPECT_EQ(Connection.ChangeCount(4), 0U);
 
     const SaveResult saved = Connection.SaveAllBlocks(Decline, false, BackupMode::Skip);
     ASSERT_TRUE(saved.Ok);
-    Changes.Saved(Connection.Blocks(), saved);
     EXPECT_EQ(Of(3), RecordChange::Saved);
     EXPECT_EQ(Of(4), RecordChange::None);
-    EXPECT_TRUE(Changes.Unsaved(Connection.Blocks()).empty());
+    EXPECT_TRUE(UnsavedRecords(Connection).empty());
 
     // Back to the bytes it was connected with: the file still holds the saved ones.
-    std::memcpy(Block(3).Data, original.data(), original.size());
+    Connection.StoreRecordBytes(3, original);
+    EXPECT_EQ(Connection.ChangeCount(3), 2U);
     EXPECT_EQ(Of(3), RecordChange::Stored);
-    Changes.Saved(Connection.Blocks(), Connection.SaveAllBlocks(Decline, false, BackupMode::Skip));
+    ASSERT_TRUE(Connection.SaveAllBlocks(Decline, false, BackupMode::Skip).Ok);
     EXPECT_EQ(Of(3), RecordChange::None);
 
-    Changes.Disconnected();
-    Block(3).Data[0] ^= 0xFF;
+    Flip(3);
+    ASSERT_TRUE(Connection.DisconnectGameFile().Ok);
     EXPECT_EQ(Of(3), RecordChange::None);
-    EXPECT_TRUE(Changes.Unsaved(Connection.Blocks()).empty());
+    EXPECT_EQ(Connection.ChangeCount(3), 0U);
+    EXPECT_TRUE(UnsavedRecords(Connection).empty());
+
+    // A new connection to the file starts from what it holds now.
+    ASSERT_TRUE(Connection.ConnectGameFile(Path).Ok);
+    EXPECT_EQ(Of(3), RecordChange::None);
+    EXPECT_EQ(Connection.ChangeCount(3), 0U);
 }
 
+#ifndef _WIN32
 // A save that failed part-way names what the disk holds: written records are saved, a record written
 // in part is unsaved whatever its bytes, the rest keep their state.
 TEST_F(RecordChangesTest, FailedSaveCountsOnlyWhatReachedTheFile) {
-    Block(1).Data[0] ^= 0xFF;
-    Block(2).Data[0] ^= 0xFF;
-    Block(5).Data[0] ^= 0xFF;
+    Flip(1);
+    Flip(2);
+    Flip(2, Block(2).Size - 1);
+    Flip(5);
     SaveResult failed;
-    failed.Failure = SaveFailure::Write;
-    failed.FailedRecord = 2;
-    failed.WrittenRecords = {0, 1};
-    failed.PartlyWrittenRecords = {2};
-    Changes.Saved(Connection.Blocks(), failed);
+    {
+        bool failing = false;
+        const testkit::InjectedCalls calls([&](const testkit::Call& call) {
+            using Action = testkit::Outcome::Action;
+            if (call.Kind != testkit::CallKind::Write || !testkit::IsFile(call.Descriptor, Path)) {
+                return testkit::Outcome{};
+            }
+            // Record 2's first byte reaches the disk, then nothing more, not even the putting back.
+            if (call.Offset == Block(2).FileOffset && !failing) {
+                failing = true;
+                return testkit::Outcome{Action::Short, 0, 1};
+            }
+            return failing ? testkit::Outcome{Action::Fail, EIO, 0} : testkit::Outcome{};
+        });
+        failed = Connection.SaveAllBlocks(Decline, false, BackupMode::Skip);
+    }
+    ASSERT_EQ(failed.Failure, SaveFailure::Write);
+    ASSERT_EQ(failed.WrittenRecords, (std::vector<int>{0, 1}));
+    ASSERT_EQ(failed.PartlyWrittenRecords, std::vector<int>{2});
     EXPECT_EQ(Of(0), RecordChange::None);
     EXPECT_EQ(Of(1), RecordChange::Saved);
     EXPECT_EQ(Of(2), RecordChange::Stored);
     EXPECT_EQ(Of(5), RecordChange::Stored);
 
-    Block(2).Data[0] ^= 0xFF;  // as connected, but the disk holds neither
+    Flip(2);
+    Flip(2, Block(2).Size - 1);  // as connected, but the disk holds neither
     EXPECT_EQ(Of(2), RecordChange::Stored);
-    EXPECT_EQ(Changes.Unsaved(Connection.Blocks()), (std::vector<int>{2, 5}));
+    EXPECT_EQ(UnsavedRecords(Connection), (std::vector<int>{2, 5}));
 }
+#endif
 
 TEST_F(RecordChangesTest, RecordOnDiskIsReadAsTheFileHoldsItNow) {
     Block(7).Data[0] ^= 0xFF;

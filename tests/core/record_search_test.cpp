@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "connection.h"
 #include "notation.h"
+#include "synthetic_exe.h"
 #include "test_support.h"
 
 namespace glyphary {
@@ -98,44 +100,75 @@ TEST(FindRecordMatch, RussianLettersMatchInEitherCase) {
     EXPECT_FALSE(FindRecordMatch(signs, "`{}~", false, {0, 0, 0}, Next));
 }
 
-BlockBuffer BlockOf(std::string_view bytes) {
-    return TextBlockOf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
-TEST(ShownRecordTexts, DecodesAgainWhatChanged) {
-    using namespace std::string_view_literals;
-    std::vector<BlockBuffer> buffers = {BlockOf("Ghbdtn\0\0"sv), BlockOf("Q\0x\0"sv)};
-    std::vector<TextBlock> blocks;
-    blocks.reserve(buffers.size());
-    for (const BlockBuffer& buffer : buffers) {
-        blocks.push_back({buffer.Data, buffer.Size, buffer.FileOffset});
+// A connection to a file of the 156 records whose first two hold `first` and `second`.
+class ShownRecordTextsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Path = (Folder.Path() / "A.EXE").string();
+        testkit::WriteFile(Path, testkit::SyntheticExe(GameEdition::EditionA, testkit::BlockFill::Distinct));
+        ASSERT_TRUE(Connection.ConnectGameFile(Path).Ok);
     }
+    void TearDown() override { Connection.DisconnectGameFile(); }
+
+    std::string Shown(std::size_t record, const Layout* russian) const {
+        return ShownRecordText(Connection.Blocks()[record], russian);
+    }
+
+    testkit::TempFolder Folder;
+    std::string Path;
+    GameConnection Connection;
+};
+
+TEST_F(ShownRecordTextsTest, DecodesAgainWhatChanged) {
+    Connection.StoreRecordText(0, "Ghbdtn");
+    Connection.StoreRecordText(1, "Qx");
     ShownRecordTexts texts;
-    texts.Update(blocks, nullptr);
-    EXPECT_EQ(texts.Text(0), "Ghbdtn*");
-    EXPECT_EQ(texts.Text(1), "Q*x");
+    texts.Update(Connection, nullptr);
+    ASSERT_EQ(texts.Count(), BlockRowCount);
+    EXPECT_EQ(texts.Text(0).substr(0, 6), "Ghbdtn");
+    EXPECT_EQ(texts.Text(1), Shown(1, nullptr));
+    EXPECT_EQ(texts.Text(2), Shown(2, nullptr));
 
-    buffers[1].Data[2] = 'y';
-    texts.Update(blocks, nullptr);
-    EXPECT_EQ(texts.Text(0), "Ghbdtn*");
-    EXPECT_EQ(texts.Text(1), "Q*y");
+    Connection.StoreRecordText(1, "Qy");
+    texts.Update(Connection, nullptr);
+    EXPECT_EQ(texts.Text(0).substr(0, 6), "Ghbdtn");
+    EXPECT_EQ(texts.Text(1).substr(0, 2), "Qy");
+    EXPECT_EQ(texts.Text(1), Shown(1, nullptr));
 
-    texts.Update(blocks, &NewLayout);
-    EXPECT_EQ(texts.Text(0), Cp(u"Привет*"));
-    EXPECT_EQ(texts.Text(1), Cp(u"Ж*н"));
-    texts.Update(blocks, &OldLayout);
-    EXPECT_EQ(texts.Text(1), Cp(u"Й*н"));
-    EXPECT_EQ(texts.Text(1), ShownRecordText(blocks[1], &OldLayout));
-    EXPECT_EQ(texts.Folded(0), Cp(u"привет*"));
+    texts.Update(Connection, &NewLayout);
+    EXPECT_EQ(texts.Text(0).substr(0, 6), Cp(u"Привет"));
+    EXPECT_EQ(texts.Text(1), Shown(1, &NewLayout));
+    texts.Update(Connection, &OldLayout);
+    EXPECT_EQ(texts.Text(1), Shown(1, &OldLayout));
+    EXPECT_EQ(texts.Folded(0).substr(0, 6), Cp(u"привет"));
 }
 
-TEST(ShownRecordTexts, FindsTheSelectedRecordAsEdited) {
-    using namespace std::string_view_literals;
-    const BlockBuffer first = BlockOf("Ghbdtn\0"sv);
-    const BlockBuffer second = BlockOf("ghbdtn\0"sv);
-    const std::vector<TextBlock> blocks = {{first.Data, first.Size, 0}, {second.Data, second.Size, 0}};
+TEST_F(ShownRecordTextsTest, AnotherConnectionIsDecodedAfresh) {
     ShownRecordTexts texts;
-    texts.Update(blocks, nullptr);
+    texts.Update(Connection, nullptr);
+    const std::string before = texts.Text(4);
+    // The same file again, changed in between: every change count starts at zero once more.
+    ASSERT_TRUE(Connection.DisconnectGameFile().Ok);
+    {
+        GameConnection other;
+        ASSERT_TRUE(other.ConnectGameFile(Path).Ok);
+        other.StoreRecordText(4, "Changed");
+        DeclineAllQuestions decline;
+        ASSERT_TRUE(other.SaveAllBlocks(decline, false, BackupMode::Skip).Ok);
+        other.DisconnectGameFile();
+    }
+    ASSERT_TRUE(Connection.ConnectGameFile(Path).Ok);
+    EXPECT_EQ(Connection.ChangeCount(4), 0U);
+    texts.Update(Connection, nullptr);
+    EXPECT_NE(texts.Text(4), before);
+    EXPECT_EQ(texts.Text(4), Shown(4, nullptr));
+}
+
+TEST_F(ShownRecordTextsTest, FindsTheSelectedRecordAsEdited) {
+    Connection.StoreRecordText(0, "Ghbdtn");
+    Connection.StoreRecordText(1, "ghbdtn");
+    ShownRecordTexts texts;
+    texts.Update(Connection, nullptr);
     // Record 0 as the editor holds it: the match moved by an edit, in the other case.
     const std::optional<RecordMatch> edited = texts.Find("GHBD", false, {0, 0, 0}, Next, "no GHBDTN");
     ASSERT_TRUE(edited.has_value());
