@@ -161,6 +161,8 @@ Outcome RunCommand(const std::string& folder, const std::vector<std::string>& ar
         CloseHandle(inputRead);
     }
     if (started == 0) {
+        // Said in the output, so that a test that fails for it says why.
+        outcome.Output = "CreateProcessW failed: Windows error " + std::to_string(GetLastError());
         CloseHandle(readEnd);
         if (input != nullptr) {
             CloseHandle(inputWrite);
@@ -195,6 +197,8 @@ Outcome RunCommand(const std::string& folder, const std::vector<std::string>& ar
     DWORD status = 0;
     if (GetExitCodeProcess(process.hProcess, &status) != 0) {
         outcome.Status = static_cast<int>(status);
+    } else {
+        outcome.Output += "GetExitCodeProcess failed: Windows error " + std::to_string(GetLastError());
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
