@@ -206,8 +206,16 @@ BackupOutcome CopyToBackup(int descriptor, std::uint64_t length, const std::stri
 int ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes);
 int ReadStandardInput(std::size_t limit, std::string& bytes);
 
-// Writes `bytes` to standard output and flushes it; 0 or the reason.
-int WriteStandardOutput(std::string_view bytes);
+// Writes `bytes` to standard output and flushes it; 0 or the reason. Alike on every platform (Windows'
+// standard output is put in binary mode by the program), so written out here.
+inline int WriteStandardOutput(std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        const int error = errno;
+        std::clearerr(stdout);
+        return error != 0 ? error : EIO;
+    }
+    return std::fflush(stdout) == 0 ? 0 : errno;
+}
 
 // Makes `path` hold `bytes`, so that no failure leaves a file cut short there or harms the file that
 // had the name: the bytes go into a new file in the same folder, on disk before it takes the name

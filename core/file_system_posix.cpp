@@ -819,15 +819,6 @@ int ReadStandardInput(std::size_t limit, std::string& bytes) {
     return ReadAll(STDIN_FILENO, false, limit, bytes);
 }
 
-int WriteStandardOutput(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-        const int error = errno;
-        std::clearerr(stdout);
-        return error != 0 ? error : EIO;
-    }
-    return std::fflush(stdout) == 0 ? 0 : errno;
-}
-
 int ReplaceFileWith(const std::string& path, std::string_view bytes, std::string& reason) {
     const int error = ReplaceFile(path, bytes);
     reason = error != 0 ? SystemReason(error) : std::string();

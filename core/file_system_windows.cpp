@@ -163,9 +163,9 @@ HANDLE OpenToAsk(const std::string& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// Every byte of `bytes` into the device or pipe `path`, written straight; 0 or the errno.
-int WriteStraight(const std::string& path, std::string_view bytes) {
-    std::FILE* file = OpenFile(path, "wb");
+// Every byte of `bytes` into `file`, which is then closed; 0 or the errno (also for a null `file`,
+// whose open failed).
+int WriteAndClose(std::FILE* file, std::string_view bytes) {
     if (file == nullptr) {
         return errno;
     }
@@ -174,6 +174,11 @@ int WriteStraight(const std::string& path, std::string_view bytes) {
         error = errno;
     }
     return error;
+}
+
+// Every byte of `bytes` into the device or pipe `path`, written straight; 0 or the errno.
+int WriteStraight(const std::string& path, std::string_view bytes) {
+    return WriteAndClose(OpenFile(path, "wb"), bytes);
 }
 
 // `bytes` into a new file beside `path`, on disk, then moved over whatever has the name. Gives the
@@ -479,15 +484,6 @@ int ReadStandardInput(std::size_t limit, std::string& bytes) {
     return ReadAll(_fileno(stdin), limit, bytes);
 }
 
-int WriteStandardOutput(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-        const int error = errno;
-        std::clearerr(stdout);
-        return error != 0 ? error : EIO;
-    }
-    return std::fflush(stdout) == 0 ? 0 : errno;
-}
-
 int ReplaceFileWith(const std::string& path, std::string_view bytes, std::string& reason) {
     reason.clear();
     const HANDLE handle = OpenToAsk(path);
@@ -552,15 +548,7 @@ int ScratchFile::Put(std::string_view bytes) {
     if (Failure != 0) {
         return Failure;
     }
-    std::FILE* file = _wfopen(Named.c_str(), L"wb");
-    if (file == nullptr) {
-        return errno;
-    }
-    int error = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ? 0 : errno;
-    if (std::fclose(file) != 0 && error == 0) {
-        error = errno;
-    }
-    return error;
+    return WriteAndClose(_wfopen(Named.c_str(), L"wb"), bytes);
 }
 
 int ScratchFile::Take(std::string& bytes) const {

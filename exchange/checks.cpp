@@ -214,11 +214,6 @@ private:
         return Originals.empty() ? std::nullopt : std::optional<std::string>(OriginalName);
     }
 
-    // The game codes a translation stands for, in code page 1251 marker text.
-    std::string GameText(const std::string& text) const {
-        return Table != nullptr ? TransliterateText(text, *Table, TranslitDirection::RusToEng) : text;
-    }
-
     void Translation(const PoEntry& entry, int record) {
         const auto row = static_cast<std::size_t>(record);
         const TextBlock& block = Blocks[row];
@@ -249,10 +244,11 @@ private:
             return;
         }
         const Cp1251Conversion converted = Utf8ToCp1251(entry.Msgstr);
-        const std::string stored = ExpandPoMarkers(GameText(converted.Text));
+        const std::string stored = StoredText(converted.Text, Table);
         if (entry.Msgid != original) {
             // The translation is already in the record (imported before): nothing to write, nothing wrong.
-            if (converted.Valid && converted.Missing.empty() && !Changed(block, stored).has_value()) {
+            if (converted.Valid && converted.Missing.empty() &&
+                !BytesAfterStoring(block, stored).has_value()) {
                 return;
             }
             ++Stale;
@@ -297,7 +293,8 @@ private:
         if (failed) {
             return;
         }
-        if (std::optional<std::vector<std::uint8_t>> bytes = Changed(block, stored); bytes.has_value()) {
+        if (std::optional<std::vector<std::uint8_t>> bytes = BytesAfterStoring(block, stored);
+            bytes.has_value()) {
             Plan.Changes.push_back({record, std::move(*bytes)});
         }
     }
@@ -313,18 +310,6 @@ private:
         }
         const std::size_t at = inside[kept];
         Add(entry, record, Severity::Warning, FindingKind::TypedZeroByte).Character = at;
-    }
-
-    // The block's bytes after storing `stored`, or nullopt when they stay as they are.
-    static std::optional<std::vector<std::uint8_t>> Changed(const TextBlock& block,
-                                                            const std::string& stored) {
-        BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
-        std::copy_n(block.Data, block.Size, changed.Data);
-        StoreBlockText(stored, changed);
-        if (std::equal(block.Data, block.Data + block.Size, changed.Data)) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(changed.Data, changed.Data + changed.Size);
     }
 
     // The record's texts, worked out on the first entry that needs them and kept for the run.
@@ -492,6 +477,22 @@ std::size_t ImportPlan::Warnings() const {
     return static_cast<std::size_t>(
         std::count_if(Findings.begin(), Findings.end(),
                       [](const Finding& finding) { return finding.Level == Severity::Warning; }));
+}
+
+std::string StoredText(const std::string& cp1251, const Layout* table) {
+    return ExpandPoMarkers(table != nullptr ? TransliterateText(cp1251, *table, TranslitDirection::RusToEng)
+                                            : cp1251);
+}
+
+std::optional<std::vector<std::uint8_t>> BytesAfterStoring(const TextBlock& block,
+                                                           const std::string& stored) {
+    BlockBuffer changed = NewTextBlock(block.Size, block.FileOffset);
+    std::copy_n(block.Data, block.Size, changed.Data);
+    StoreBlockText(stored, changed);
+    if (std::equal(block.Data, block.Data + block.Size, changed.Data)) {
+        return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(changed.Data, changed.Data + changed.Size);
 }
 
 int RecordOfContext(const std::string& context) {

@@ -144,6 +144,14 @@ ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> block
                       const PlanContext& context);
 ImportPlan PlanImport(const PoCatalog& catalog, std::span<const TextBlock> blocks, LayoutChoice layout);
 
+// The marker text (code page 1251) that a translation's text `cp1251` stores as: turned into game codes
+// by `table` (none: as it is), PO markers made their bytes.
+std::string StoredText(const std::string& cp1251, const Layout* table);
+
+// The block's bytes after storing `stored` in it, as import stores a translation, or nullopt when they
+// stay as they are.
+std::optional<std::vector<std::uint8_t>> BytesAfterStoring(const TextBlock& block, const std::string& stored);
+
 // The record whose block lies, in `edition`, at the offset of an export's reference ("A.EXE:0x3D2E6",
 // whatever the file name), or -1.
 int RecordOfReference(const std::string& reference, GameEdition edition);

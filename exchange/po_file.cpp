@@ -166,14 +166,7 @@ std::string ExtractedComments(po_message_t message) {
     if (joined == nullptr || *joined == '\0') {
         return {};
     }
-    std::string comments;
-    // The CR of a CR LF line end is no part of a comment: Windows' C runtime reads it away, and so is
-    // it here, so that both systems read the same.
-    for (const char* c = joined; *c != '\0'; ++c) {
-        if (*c != '\r' || (c[1] != '\n' && c[1] != '\0')) {
-            comments.push_back(*c);
-        }
-    }
+    std::string comments = joined;
     std::free(const_cast<char*>(joined));  // NOLINT(cppcoreguidelines-no-malloc): the library's to free
     if (!comments.empty() && comments.back() == '\n') {
         comments.pop_back();
@@ -323,31 +316,14 @@ PoReadResult ParseWith(const std::string& text, const std::string& name, bool fa
     return result;
 }
 
-// The text with every CR LF line end made LF. Windows' C runtime reads the library's files so, and
-// the library on Linux would keep each CR in the comments and the references of the line: read so
-// everywhere, a file with CR LF line ends reads alike on both systems (a CR before a line end is never
-// inside a string, which ends on its line).
-std::string WithLfLineEnds(const std::string& text) {
-    std::string lf;
-    lf.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
-            lf.push_back(text[i]);
-        }
-    }
-    return lf;
-}
-
 }  // namespace
 
 PoReadResult ParsePoText(const std::string& text, const std::string& name) {
-    return text.find("\r\n") == std::string::npos ? ParseWith(text, name, true)
-                                                  : ParseWith(WithLfLineEnds(text), name, true);
+    return ParseWith(text, name, true);
 }
 
 PoReadResult ParsePoTextByLibrary(const std::string& text, const std::string& name) {
-    return text.find("\r\n") == std::string::npos ? ParseWith(text, name, false)
-                                                  : ParseWith(WithLfLineEnds(text), name, false);
+    return ParseWith(text, name, false);
 }
 
 std::string WritePoFile(const PoCatalog& catalog, const std::string& path) {

@@ -70,13 +70,32 @@ void OnError2(int severity, po_message_t /*message1*/, const char* filename1, st
 
 const po_xerror_handler Handler = {OnError, OnError2};
 
+// The text with every CR LF line end made LF. Windows' C runtime reads the library's files so, and
+// the library on Linux would keep each CR in the comments and the references of the line: handed over
+// so everywhere, a file with CR LF line ends reads alike on both systems (a CR before a line end is
+// never inside a string, which ends on its line).
+std::string WithLfLineEnds(const std::string& text) {
+    std::string lf;
+    lf.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') {
+            lf.push_back(text[i]);
+        }
+    }
+    return lf;
+}
+
 }  // namespace
 
 LibraryRead ReadWithLibrary(const std::string& text, const std::string& name) {
     LibraryRead result;
     ScratchFile scratch;
-    if (const int error = scratch.Error() != 0 ? scratch.Error() : scratch.Put(text); error != 0) {
-        result.Errors.push_back(name + ": cannot hand the file to gettext's library: " + SystemReason(error));
+    const int handed = scratch.Error() != 0                     ? scratch.Error()
+                       : text.find("\r\n") == std::string::npos ? scratch.Put(text)
+                                                                : scratch.Put(WithLfLineEnds(text));
+    if (handed != 0) {
+        result.Errors.push_back(name +
+                                ": cannot hand the file to gettext's library: " + SystemReason(handed));
         result.HandOverFailed = true;
         return result;
     }

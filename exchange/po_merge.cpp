@@ -7,7 +7,6 @@
 
 #include "checks.h"
 #include "file_system.h"
-#include "notation.h"
 #include "po_library.h"
 #include "po_text.h"
 
@@ -49,13 +48,7 @@ bool RecordHolds(const TextBlock& block, const RecordTexts& texts, const std::st
     if (!converted.Valid || !converted.Missing.empty()) {
         return false;
     }
-    const std::string gameText = table != nullptr
-                                     ? TransliterateText(converted.Text, *table, TranslitDirection::RusToEng)
-                                     : converted.Text;
-    BlockBuffer stored = NewTextBlock(block.Size, block.FileOffset);
-    std::copy_n(block.Data, block.Size, stored.Data);
-    StoreBlockText(ExpandPoMarkers(gameText), stored);
-    return std::equal(block.Data, block.Data + block.Size, stored.Data);
+    return !BytesAfterStoring(block, StoredText(converted.Text, table)).has_value();
 }
 
 // The entry's translator comments with the line that says what the executable holds, in place of
