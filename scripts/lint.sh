@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Lint: the licence header of every source, clang-format on every source of ours, clang-tidy on our
+# Lint: the licence header of every source, the window's layering, clang-format on every source of ours, clang-tidy on our
 # own .cpp files. Fails on any finding and ends with a count of findings per file and check.
 # Usage: scripts/lint.sh <build folder with compile_commands.json>   (JOBS=n sets the parallelism, 4)
 set -euo pipefail
@@ -52,6 +52,9 @@ status=0
 
 echo "== licence headers"
 "$root/scripts/check-license-headers.sh" "$root" || status=1
+
+echo "== layers of the window"
+"$root/scripts/check-layers.sh" "$root" || status=1
 
 echo "== clang-format ($format), ${#sources[@]} files"
 : >"$work/format.log"
