@@ -88,6 +88,44 @@ bool InAny(const ShownRecordTexts& texts, const std::string& folded) {
     return false;
 }
 
+// One to four words of `text` from the start of the word at or after a place drawn at random; empty
+// when there is no word there.
+std::string WordsOf(const std::string& text, std::mt19937& random) {
+    std::size_t start = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
+    while (start < text.size() && !(Letter(text[start]) && (start == 0 || text[start - 1] == ' '))) {
+        ++start;
+    }
+    std::size_t end = start;
+    for (int left = std::uniform_int_distribution<int>(1, 4)(random); end < text.size() && left > 0; ++end) {
+        if (!Letter(text[end]) && (text[end] != ' ' || --left == 0)) {
+            break;
+        }
+    }
+    return text.substr(start, end - start);
+}
+
+// `needle` with one of its letters, drawn at random, changed: a Latin letter for a Latin one, a
+// Russian one (in code page 1251) for a Russian one.
+void ChangeOneLetter(std::string& needle, std::mt19937& random) {
+    std::size_t at = std::uniform_int_distribution<std::size_t>(0, needle.size() - 1)(random);
+    while (!Letter(needle[at])) {
+        at = (at + 1) % needle.size();
+    }
+    const bool latin = static_cast<std::uint8_t>(needle[at]) < 0x80;
+    const char odd = latin ? 'q' : '\xFA';
+    needle[at] = needle[at] == odd ? (latin ? 'j' : '\xF9') : odd;
+}
+
+// `needle` in capitals, in ASCII and in code page 1251 alike.
+void ToCapitals(std::string& needle) {
+    for (char& ch : needle) {
+        const auto byte = static_cast<std::uint8_t>(ch);
+        if ((byte >= 'a' && byte <= 'z') || byte >= 0xE0) {
+            ch = static_cast<char>(byte - 0x20);
+        }
+    }
+}
+
 // Needles as a user types them, made from `seed`: half of them words and phrases that occur (from
 // one to four words, taken at a word's start in a record drawn at random, in the case the record
 // has them or all in capitals), half of them such a text with one letter changed so that no record
@@ -95,7 +133,6 @@ bool InAny(const ShownRecordTexts& texts, const std::string& folded) {
 std::vector<std::string> NeedlesOf(const ShownRecordTexts& texts, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::size_t> anyRecord(0, texts.Count() - 1);
-    std::uniform_int_distribution<int> words(1, 4);
     std::set<std::string> made;
     std::vector<std::string> needles;
     while (needles.size() < NeedlesPerCall) {
@@ -103,41 +140,18 @@ std::vector<std::string> NeedlesOf(const ShownRecordTexts& texts, std::uint32_t 
         if (text.size() < 2) {
             continue;
         }
-        std::size_t start = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
-        while (start < text.size() && !(Letter(text[start]) && (start == 0 || text[start - 1] == ' '))) {
-            ++start;
-        }
-        std::size_t end = start;
-        for (int left = words(random); end < text.size() && left > 0; ++end) {
-            if (!Letter(text[end]) && (text[end] != ' ' || --left == 0)) {
-                break;
-            }
-        }
-        if (end - start < 3) {
+        std::string needle = WordsOf(text, random);
+        if (needle.size() < 3) {
             continue;
         }
-        std::string needle = text.substr(start, end - start);
-        const bool absent = needles.size() % 2 == 1;
-        if (absent) {
-            std::size_t at = std::uniform_int_distribution<std::size_t>(0, needle.size() - 1)(random);
-            while (!Letter(needle[at])) {
-                at = (at + 1) % needle.size();
-            }
-            // A Latin letter for a Latin one, a Russian one (in code page 1251) for a Russian one.
-            const bool latin = static_cast<std::uint8_t>(needle[at]) < 0x80;
-            const char odd = latin ? 'q' : '\xFA';
-            needle[at] = needle[at] == odd ? (latin ? 'j' : '\xF9') : odd;
+        if (needles.size() % 2 == 1) {
+            ChangeOneLetter(needle, random);
             if (InAny(texts, FoldedText(needle))) {
                 continue;
             }
         }
         if (random() % 4 == 0) {
-            for (char& ch : needle) {
-                const auto byte = static_cast<std::uint8_t>(ch);
-                if ((byte >= 'a' && byte <= 'z') || byte >= 0xE0) {
-                    ch = static_cast<char>(byte - 0x20);  // the capital, in ASCII and in code page 1251 alike
-                }
-            }
+            ToCapitals(needle);
         }
         if (made.insert(needle).second) {
             needles.push_back(std::move(needle));
