@@ -2,7 +2,9 @@
 // Benchmarks of the core against floors on the same bytes: connect, save all, and the text operations.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,36 +72,39 @@ void Counted(benchmark::State& state, Step step) {
     state.counters["faults"] = static_cast<double>(MinorFaults() - faultsBefore) / calls;
 }
 
-// Connect: open, load the 156 blocks and build their labels; disconnect to be ready for the next.
+// Connect: open, load the 156 blocks and build their labels; disconnect to be ready for the next. The
+// path is made once, as the floor's is, so that no allocation of the benchmark's own is counted.
 void Connect(benchmark::State& state) {
     GameConnection connection;
+    const std::string path = Given->GamePath.string();
     std::vector<std::string> labels(BlockRowCount);
-    for (auto _ : state) {
-        const ConnectResult result = connection.ConnectGameFile(Given->GamePath.string());
+    Counted(state, [&] {
+        const ConnectResult result = connection.ConnectGameFile(path);
         if (!result.Ok) {
             state.SkipWithError(result.Error.c_str());
-            break;
+            return;
         }
         for (std::size_t i = 0; i < BlockRowCount; ++i) {
             labels[i] = connection.BlockLabel(i);
         }
         benchmark::DoNotOptimize(labels.data());
         connection.DisconnectGameFile();
-    }
+    });
 }
 
 // Connect and disconnect alone, against the same floor: what the connection adds to the reads.
 void ConnectOnly(benchmark::State& state) {
     GameConnection connection;
-    for (auto _ : state) {
-        const ConnectResult result = connection.ConnectGameFile(Given->GamePath.string());
+    const std::string path = Given->GamePath.string();
+    Counted(state, [&] {
+        const ConnectResult result = connection.ConnectGameFile(path);
         if (!result.Ok) {
             state.SkipWithError(result.Error.c_str());
-            break;
+            return;
         }
         benchmark::DoNotOptimize(std::as_const(connection).Blocks().data());
         connection.DisconnectGameFile();
-    }
+    });
 }
 
 void ConnectFloor(benchmark::State& state) {
@@ -110,6 +115,34 @@ void ConnectFloor(benchmark::State& state) {
     }
     for (auto _ : state) {
         const int fd = open(Given->GamePath.c_str(), O_RDWR);
+        for (std::size_t i = 0; i < BlockRowCount; ++i) {
+            benchmark::DoNotOptimize(pread(fd, buffers[i].data(), BlockTable[i].Size, BlockTable[i].OffsetA));
+        }
+        close(fd);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The floor with the calls that keep a connection safe, made as the connection makes them: the
+// status (a regular file, its length), the two write locks that other programs see, the header's
+// read (a packed executable is refused). Against it, what the connection does in the process.
+void ConnectChecksFloor(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> buffers;
+    buffers.reserve(BlockRowCount);
+    for (const BlockLocation& row : BlockTable) {
+        buffers.emplace_back(row.Size);
+    }
+    std::array<std::uint8_t, PackedHeaderSize> header{};
+    for (auto _ : state) {
+        const int fd = open(Given->GamePath.c_str(), O_RDWR | O_CLOEXEC);
+        struct stat status {};
+        benchmark::DoNotOptimize(fstat(fd, &status));
+        benchmark::DoNotOptimize(flock(fd, LOCK_EX | LOCK_NB));
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        benchmark::DoNotOptimize(fcntl(fd, F_OFD_SETLK, &lock));
+        benchmark::DoNotOptimize(pread(fd, header.data(), header.size(), 0));
         for (std::size_t i = 0; i < BlockRowCount; ++i) {
             benchmark::DoNotOptimize(pread(fd, buffers[i].data(), BlockTable[i].Size, BlockTable[i].OffsetA));
         }
@@ -375,6 +408,7 @@ void Register() {
     RegisterBenchmark("Connect", Connect)->Unit(micro);
     RegisterBenchmark("Connect/floor", ConnectFloor)->Unit(micro);
     RegisterBenchmark("Connect/without-labels", ConnectOnly)->Unit(micro);
+    RegisterBenchmark("Connect/floor-with-checks", ConnectChecksFloor)->Unit(micro);
     RegisterBenchmark("Save", Save, false)->Unit(micro);
     RegisterBenchmark("Save/floor", SaveFloor, false)->Unit(micro);
     RegisterBenchmark("SaveSync", Save, true)->Unit(micro);
@@ -483,6 +517,10 @@ int main(int argc, char** argv) {
     std::vector<Comparison> table = {
         {"Connect, 156 labels included", "Connect", "Connect/floor", 1.5},
         {"Connect, without the labels", "Connect/without-labels", "Connect/floor", 1.05},
+        {"Connect, without the labels, against the floor with its safety calls", "Connect/without-labels",
+         "Connect/floor-with-checks", 0},
+        {"The floor with the safety calls, against the floor", "Connect/floor-with-checks", "Connect/floor",
+         0},
         {"Save all, without sync", "Save", "Save/floor", 1.1},
         {"Save all, with sync", "SaveSync", "SaveSync/floor", 1.1},
     };

@@ -4,9 +4,11 @@
 //
 // glyphary_startup_bench --program=PATH [--title=TEXT] [--starts=N] [--goal=RATIO]
 //
-// PATH is the glyphary to time (installed, or the build's). The floors are the programs
-// glyphary_floor_bare and glyphary_floor_text next to this one. The platform is whatever the
-// environment picks (QT_QPA_PLATFORM, DISPLAY). A goal of 0 shows the ratios without one.
+// PATH is the glyphary to time (installed, or the build's), started alone and with a file to open on
+// record 0. The floors are the programs glyphary_floor_bare, glyphary_floor_text and (for the start
+// with a file) glyphary_floor_list next to this one. Every round writes a game file of its own, its
+// letters moved on by a step of the round's, which both starts with a file of that round open. The platform
+// is whatever the environment picks (QT_QPA_PLATFORM, DISPLAY). A goal of 0 shows the ratios without one.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -26,8 +28,10 @@
 #include <string_view>
 #include <vector>
 
+#include "block_table.h"
 #include "first_paint.h"
 #include "ratio_table.h"
+#include "synthetic_exe.h"
 
 using namespace glyphary;
 
@@ -105,7 +109,7 @@ std::optional<long long> ReadFirstPaint(int fd, std::string& other) {
 
 // One start of `program`: spawned with the first-paint report asked for, timed to that report, its
 // peak memory read at that moment, then ended.
-std::optional<StartFigure> TimeStartUp(const std::string& program) {
+std::optional<StartFigure> TimeStartUp(const std::string& program, const std::string& file) {
     std::array<int, 2> pipeEnds{};
     if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
         return std::nullopt;
@@ -115,7 +119,8 @@ std::optional<StartFigure> TimeStartUp(const std::string& program) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::string path = program;
-    std::array<char*, 2> args = {path.data(), nullptr};
+    std::string argument = file;
+    std::array<char*, 3> args = {path.data(), file.empty() ? nullptr : argument.data(), nullptr};
 
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
@@ -146,6 +151,7 @@ std::optional<StartFigure> TimeStartUp(const std::string& program) {
 struct Kind {
     std::string Name;
     std::string Program;
+    bool WithFile = false;
     std::vector<double> Times;
     std::vector<double> Peaks;
     std::vector<double> Cpu;
@@ -166,6 +172,33 @@ std::string Option(int argc, char** argv, std::string_view name, std::string fal
     return fallback;
 }
 
+// The game file of round `round`, in a folder of its own under the name of its edition: the synthetic
+// file of game text with every record's letters moved on in the alphabet by a step that depends on
+// the round and the record (the letter of a printf directive and a marker's parameter stay).
+std::filesystem::path RoundFile(const std::filesystem::path& folder, int round) {
+    testkit::Bytes image = testkit::SyntheticExe(GameEdition::EditionA, testkit::BlockFill::GameText);
+    for (std::size_t row = 0; row < BlockRowCount; ++row) {
+        const std::uint32_t offset = BlockOffset(row, GameEdition::EditionA);
+        const auto step = static_cast<int>((static_cast<std::size_t>(round) + row * 7) % 26);
+        for (std::uint32_t i = 1; i + 1 < BlockTable[row].Size; ++i) {
+            std::uint8_t& byte = image[offset + i];
+            const std::uint8_t before = image[offset + i - 1];
+            if (before == '%' || before == 0xFA || before == 0xFB) {
+                continue;
+            }
+            if (byte >= 'a' && byte <= 'z') {
+                byte = static_cast<std::uint8_t>('a' + (byte - 'a' + step) % 26);
+            } else if (byte >= 'A' && byte <= 'Z') {
+                byte = static_cast<std::uint8_t>('A' + (byte - 'A' + step) % 26);
+            }
+        }
+    }
+    const std::filesystem::path place = folder / std::to_string(round);
+    std::filesystem::create_directories(place);
+    testkit::WriteFile(place / "A.EXE", image);
+    return place / "A.EXE";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,16 +215,21 @@ int main(int argc, char** argv) {
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     setenv(FirstPaintVariable, "1", 1);
 
-    std::vector<Kind> kinds = {{"glyphary", program, {}, {}, {}},
-                               {"text", (here / "glyphary_floor_text").string(), {}, {}, {}},
-                               {"bare", (here / "glyphary_floor_bare").string(), {}, {}, {}}};
+    std::vector<Kind> kinds = {{"glyphary", program, false, {}, {}, {}},
+                               {"text", (here / "glyphary_floor_text").string(), false, {}, {}, {}},
+                               {"bare", (here / "glyphary_floor_bare").string(), false, {}, {}, {}},
+                               {"glyphary-file", program, true, {}, {}, {}},
+                               {"list", (here / "glyphary_floor_list").string(), true, {}, {}, {}}};
+    const testkit::TempFolder folder;
     // Rounds of one start of each kind, the order turned by one every round, so that each kind
     // meets the same moments of a busy machine and none always follows the same other.
     int failures = 0;
     for (int round = 0; round < starts; ++round) {
+        const std::filesystem::path file = RoundFile(folder.Path(), round);
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             Kind& kind = kinds[(k + static_cast<std::size_t>(round)) % kinds.size()];
-            const std::optional<StartFigure> figure = TimeStartUp(kind.Program);
+            const std::optional<StartFigure> figure =
+                TimeStartUp(kind.Program, kind.WithFile ? file.string() : std::string());
             if (!figure) {
                 ++failures;
                 continue;
@@ -225,6 +263,12 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<Comparison> table = {
+        {"glyphary A.EXE to the first frame of record 0, against the window with an editor and the list",
+         "StartUp/glyphary-file", "StartUp/list", goal},
+        {"Peak memory with A.EXE open, against the window with an editor and the list",
+         "PeakMemory/glyphary-file", "PeakMemory/list", goal, FigureKind::Memory},
+        {"Processor time to record 0's first frame, against the window with an editor and the list",
+         "CpuTime/glyphary-file", "CpuTime/list", 0},
         {"Start-up to the first frame, against the text window", "StartUp/glyphary", "StartUp/text", goal},
         {"Peak memory, against the text window", "PeakMemory/glyphary", "PeakMemory/text", goal,
          FigureKind::Memory},

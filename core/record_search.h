@@ -44,7 +44,9 @@ struct RecordMatch {
 
 // The shown text of every record, and the same folded, kept from one search to the next: a record is
 // decoded again only when the connection counts a change of its block, or the way records are shown
-// changed, since the last Update (or when the connection is another one).
+// changed, since the last Update (or when the connection is another one). Both are kept joined as
+// well, each text ended by a zero byte, so that a search forwards goes through the records after the
+// selected one (and those before it) in one pass.
 class ShownRecordTexts {
 public:
     void Update(const GameConnection& connection, const Layout* russian);
@@ -65,6 +67,9 @@ private:
     std::vector<std::uint64_t> Counts;  // each block's ChangeCount at its last decoding
     std::vector<std::string> Texts;
     std::vector<std::string> FoldedTexts;
+    std::string Joined;               // Texts, each followed by a zero byte
+    std::string FoldedJoined;         // FoldedTexts alike
+    std::vector<std::size_t> Starts;  // where each record's text begins in both; the end last
 };
 
 // The match of `needle` in `texts` (one per record, in record order) after `from` (Next: the first

@@ -181,5 +181,51 @@ TEST_F(ShownRecordTextsTest, FindsTheSelectedRecordAsEdited) {
     EXPECT_EQ(kept->Found.Start, 0U);
 }
 
+// The kept texts are searched forwards as one joined text: every match, its record, its place and
+// whether it wrapped must be those of the search record by record, at the ends of the list, from
+// outside it, in either case and for a text that runs from one record into the next.
+TEST_F(ShownRecordTextsTest, FindsWhatTheSearchRecordByRecordFinds) {
+    Connection.StoreRecordText(0, "gold at the start");
+    Connection.StoreRecordText(77, "Gold and gold");
+    Connection.StoreRecordText(155, "the last GOLD");
+    ShownRecordTexts texts;
+    texts.Update(Connection, nullptr);
+    const std::string current = "edited gold";
+    const std::string across = texts.Text(10).substr(texts.Text(10).size() - 2) + texts.Text(11).substr(0, 2);
+    struct From {
+        RecordSpan Span;
+        SearchDirection Direction;
+    };
+    const std::vector<From> froms = {
+        {{0, 0, 0}, Next},       {{0, 0, 4}, Next},     {{77, 0, 4}, Next},     {{77, 9, 13}, Next},
+        {{155, 9, 13}, Next},    {{155, 0, 0}, Next},   {{-1, 0, 0}, Next},     {{200, 0, 0}, Next},
+        {{77, 9, 13}, Previous}, {{0, 0, 0}, Previous}, {{-1, 0, 0}, Previous},
+    };
+    for (const std::string needle : {"gold", "GOLD", "edited", "the", "silver", across.c_str(), ""}) {
+        for (const bool matchCase : {false, true}) {
+            for (const From& from : froms) {
+                std::vector<std::string_view> each;
+                for (std::size_t record = 0; record < texts.Count(); ++record) {
+                    each.emplace_back(static_cast<int>(record) == from.Span.Record ? std::string_view(current)
+                                                                                   : texts.Text(record));
+                }
+                const std::optional<RecordMatch> expected =
+                    FindRecordMatch(each, needle, matchCase, from.Span, from.Direction);
+                const std::optional<RecordMatch> found =
+                    texts.Find(needle, matchCase, from.Span, from.Direction, current);
+                SCOPED_TRACE(testing::Message() << "'" << needle << "' from record " << from.Span.Record
+                                                << " at " << from.Span.End << ", case " << matchCase);
+                ASSERT_EQ(found.has_value(), expected.has_value());
+                if (expected) {
+                    EXPECT_EQ(found->Found.Record, expected->Found.Record);
+                    EXPECT_EQ(found->Found.Start, expected->Found.Start);
+                    EXPECT_EQ(found->Found.End, expected->Found.End);
+                    EXPECT_EQ(found->Wrapped, expected->Wrapped);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace glyphary
