@@ -155,7 +155,7 @@ TEST(PackedTest, APackedExecutableIsRefusedAndAnUnpackedCopyIsRead) {
         SCOPED_TRACE(command);
         std::vector<std::string> arguments = {std::string(command), "A.EXE"};
         if (command != "list") {
-            arguments.push_back("ru.po");
+            arguments.emplace_back("ru.po");
         }
         const Outcome refused = RunCli(work.PathOf(""), arguments);
         EXPECT_EQ(refused.Status, 2);
