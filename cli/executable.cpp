@@ -34,7 +34,9 @@ std::string OtherEdition(const std::string& path, GameEdition edition) {
 constexpr RefusalWords CommandLineRefusals = {
     "not a regular file",
     "another program holds a lock on the file",
-    "a packed MZ executable: its texts are compressed until the file is unpacked",
+    "a packed MZ executable (PKLITE): its texts are compressed until the file is unpacked; the file is "
+    "left unchanged. Glyphary needs the unpacked executable, whose texts are readable, as copies of the "
+    "game that were unpacked once carry: run the command again on such a copy",
     "out of memory",
     "already open",
 };

@@ -442,7 +442,7 @@ step_package() {
   cp "$root/data/windows/qt.conf" "$stage/"
   # Text files with Windows line ends, so that Notepad shows them as written.
   sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
-  sed 's/$/\r/' "$root/data/windows/README.txt" >"$stage/README.txt"
+  bash "$root/scripts/windows/readme-txt.sh" "$root/README.ru.md" "$root/README.md" >"$stage/README.txt"
   stage_licences "$stage"
   find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec $triple-strip --strip-unneeded {} +
   (cd "$out" && zip -q -r -9 -X "$name.zip" "$name")

@@ -38,7 +38,10 @@ const std::string LineCloseFailed = Ansi(u"Ошибка закрытия фай�
 
 const std::string LineNotRegularFile = Ansi(u"это не обычный файл, а устройство, канал или сокет.");
 const std::string LineLocked = Ansi(u"файл занят другой программой.");
-const std::string LineCompressed = Ansi(u"исполняемый файл сжат упаковщиком PKLITE; сначала распакуйте его.");
+const std::string LineCompressed = Ansi(
+    u"исполняемый файл сжат упаковщиком PKLITE, и его тексты не прочитать, пока он не распакован; файл не "
+    u"изменён. Glyphary нужен распакованный файл, тексты которого читаются, как в копиях игры, однажды уже "
+    u"распакованных: подключитесь к такой копии кнопкой «Подключиться к EXE-файлу».");
 const std::string LineOutOfMemory = Ansi(u"недостаточно памяти.");
 const std::string LineUnlocked = Ansi(
     u"Файл не заблокирован от других программ: файловая система не поддерживает "

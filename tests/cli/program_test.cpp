@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <csignal>
@@ -129,6 +130,50 @@ TEST(ImportTest, AFileLockedByAnotherProgramIsRefused) {
     const Outcome again = RunCli(work.PathOf(""), {"import", "A.EXE", "ru.po"});
     EXPECT_EQ(again.Status, 0) << again.Output;
     EXPECT_EQ(Workspace::Read(exe), GameImage(GameEdition::EditionA, {{1, {'G', 'h', 'b', 'd', 't', 'n'}}}));
+}
+
+// A packed executable is refused by the reading commands and by import alike, and left as it was; as
+// the message says, the same command on an unpacked copy runs, also when its header keeps the packer's name.
+TEST(PackedTest, APackedExecutableIsRefusedAndAnUnpackedCopyIsRead) {
+    // The file's first bytes: MZ with the packer's entry point (IP 0x0100, CS 0xFFF0 at offset 20), or
+    // an unpacked header that still names the packer.
+    const auto withHeader = [](Bytes image, const std::string& header) {
+        std::copy(header.begin(), header.end(), image.begin());
+        return image;
+    };
+    const std::string packedHeader = "MZ" + std::string(18, '\0') + std::string("\x00\x01\xF0\xFF", 4);
+    const std::string unpackedHeader = "MZ" + std::string(28, '\0') + "PKLITE";
+    const Workspace work;
+    const Bytes packed = withHeader(GameImage(GameEdition::EditionA), packedHeader);
+    const std::string exe = work.Write("A.EXE", packed);
+    std::filesystem::create_directory(NativePath(work.PathOf("unpacked")));
+    const std::string copy =
+        work.Write("unpacked/A.EXE", withHeader(GameImage(GameEdition::EditionA), unpackedHeader));
+    work.WriteText("ru.po", PoFile({Entry(1, "Привет")}));
+
+    for (const std::string_view command : {"list", "check", "import"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> arguments = {std::string(command), "A.EXE"};
+        if (command != "list") {
+            arguments.emplace_back("ru.po");
+        }
+        const Outcome refused = RunCli(work.PathOf(""), arguments);
+        EXPECT_EQ(refused.Status, 2);
+        EXPECT_EQ(
+            refused.Output,
+            "glyphary-cli: A.EXE: a packed MZ executable (PKLITE): its texts are compressed until the file "
+            "is unpacked; the file is left unchanged. Glyphary needs the unpacked executable, whose texts "
+            "are readable, as copies of the game that were unpacked once carry: run the command again on "
+            "such a copy\n");
+        EXPECT_EQ(Workspace::Read(exe), packed);
+
+        arguments[1] = "unpacked/A.EXE";
+        const Outcome again = RunCli(work.PathOf(""), arguments);
+        EXPECT_EQ(again.Status, 0) << again.Output;
+    }
+    EXPECT_EQ(
+        Workspace::Read(copy),
+        withHeader(GameImage(GameEdition::EditionA, {{1, {'G', 'h', 'b', 'd', 't', 'n'}}}), unpackedHeader));
 }
 
 // The reading commands find the window's hold by its locks, or on Windows by its open that may write.

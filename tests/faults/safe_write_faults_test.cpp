@@ -196,12 +196,28 @@ void SafeWriteFaultsTest::PackedExecutableIsRefused() {
 
     ShownWindow window;
     PressConnect(window, path);
-    QCOMPARE(LogLines(window.Form),
-             QStringList(
-                 {line::Connecting, QStringLiteral("Ошибка открытия файла: исполняемый файл сжат упаковщиком "
-                                                   "PKLITE; сначала распакуйте его.")}));
+    QCOMPARE(
+        LogLines(window.Form),
+        QStringList({line::Connecting,
+                     QStringLiteral("Ошибка открытия файла: исполняемый файл сжат упаковщиком PKLITE, и его "
+                                    "тексты не прочитать, пока он не распакован; файл не изменён. "
+                                    "Glyphary нужен распакованный файл, тексты которого читаются, как в "
+                                    "копиях игры, однажды уже распакованных: подключитесь к такой копии "
+                                    "кнопкой «Подключиться к EXE-файлу».")}));
     QCOMPARE(window.Form.Button2->Tag, 0);
     QCOMPARE(ReadWholeFile(path), packed);
+
+    // As the line says: an unpacked copy connects, also one whose header still carries the packer's name.
+    QTemporaryDir unpackedDir;
+    const QString unpacked = WriteGameFile(unpackedDir, QStringLiteral("A.EXE"), A);
+    QByteArray unpackedHeader("MZ", 2);
+    unpackedHeader.append(28, '\0');
+    unpackedHeader.append("PKLITE");
+    WriteInto(unpacked, 0, unpackedHeader);
+    const qsizetype mark = LogLines(window.Form).size();
+    PressConnect(window, unpacked);
+    QCOMPARE(LogSince(window.Form, mark), ConnectLines());
+    QCOMPARE(window.Form.Button2->Tag, 1);
 }
 
 void SafeWriteFaultsTest::WrongEditionConnectsWithAWarning() {
