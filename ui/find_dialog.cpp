@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace glyphary {
 
@@ -84,17 +83,6 @@ TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
     connect(NextButton, &QPushButton::clicked, this, &TFindDialog::FindNext);
     connect(PreviousButton, &QPushButton::clicked, this, &TFindDialog::FindPrevious);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
-    // The keys of the window work here too, so that the dialog can stay in front while searching.
-    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] {
-        if (NextButton->isEnabled()) {
-            emit FindNext();
-        }
-    });
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this, [this] {
-        if (PreviousButton->isEnabled()) {
-            emit FindPrevious();
-        }
-    });
 }
 
 QString TFindDialog::FindText() const {

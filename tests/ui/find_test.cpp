@@ -156,6 +156,7 @@ private slots:
     void GoToRecord();
     void MovesEqualAClickOnTheRow();
     void NothingOpensWhileDisconnected();
+    void WindowKeysWorkFromTheFindDialog();
     void DialogsAreNamedForScreenReaders();
     void LetterCaseFoldsAsQtDoes();
 };
@@ -440,6 +441,40 @@ void FindTest::NothingOpensWhileDisconnected() {
     QTest::mouseClick(dialog.NextButton, Qt::LeftButton);
     QCOMPARE(dialog.Status(), QStringLiteral("Файл не подключён: искать негде."));
     QCOMPARE(LogLines(connected.Form), ConnectLines() + DisconnectLines());
+}
+
+// The find dialog stays in front while searching, so the window's keys work from it; the go-to
+// dialog is modal and holds them back until it closes.
+void FindTest::WindowKeysWorkFromTheFindDialog() {
+    FindWindow window;
+    TForm1& form = window.Form;
+    TFindDialog& dialog = window.Find(QStringLiteral("gold"));
+    // The user brings the dialog to the front.
+    dialog.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    QCOMPARE(form.ListBox1->ItemIndex(), GoldRow);
+
+    dialog.MatchCaseBox->setFocus();
+    QTest::keyClick(dialog.MatchCaseBox, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog.TextEdit);
+    QCOMPARE(dialog.TextEdit->selectedText(), QStringLiteral("gold"));
+    QTest::keyClick(dialog.TextEdit, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(form.ListBox1->ItemIndex(), GoldRow + 2);
+
+    QTest::keyClick(dialog.TextEdit, Qt::Key_G, Qt::ControlModifier);
+    TGoToDialog* goTo = window.GoToDialog();
+    QVERIFY(goTo != nullptr);
+    QVERIFY(goTo->isVisible());
+    QCOMPARE(goTo->NumberEdit->text(), QString::number(GoldRow + 2));
+    QTest::keyClick(goTo->NumberEdit, Qt::Key_F3);
+    QTest::keyClick(goTo->NumberEdit, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(form.ListBox1->ItemIndex(), GoldRow + 2);
+    QVERIFY(goTo->isVisible());
+    goTo->NumberEdit->setText(QStringLiteral("40"));
+    QTest::keyClick(goTo->NumberEdit, Qt::Key_Return);
+    QVERIFY(!goTo->isVisible());
+    QCOMPARE(form.ListBox1->ItemIndex(), 40);
+    QCOMPARE(LogLines(form), ConnectLines());
 }
 
 void FindTest::DialogsAreNamedForScreenReaders() {
