@@ -158,6 +158,7 @@ private slots:
     void NothingOpensWhileDisconnected();
     void WindowKeysWorkFromTheFindDialog();
     void DialogsAreNamedForScreenReaders();
+    void DialogsAreAsWideAsTheirTitles();
     void LetterCaseFoldsAsQtDoes();
 };
 
@@ -492,6 +493,27 @@ void FindTest::DialogsAreNamedForScreenReaders() {
                 QVERIFY2(!spoken->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
             }
         }
+    }
+}
+
+// The window system shows a dialog's title with the application's name after it; a frame narrower
+// than that and its buttons cuts the title.
+void FindTest::DialogsAreAsWideAsTheirTitles() {
+    FindWindow window;
+    window.Find(QStringLiteral("gold"));
+    FindWindow::Activate(&window.Form);
+    FindWindow::Press(Qt::Key_G, Qt::ControlModifier);
+    for (QDialog* dialog :
+         {static_cast<QDialog*>(window.FindDialog()), static_cast<QDialog*>(window.GoToDialog())}) {
+        QVERIFY(dialog != nullptr);
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        const QString shown =
+            dialog->windowTitle() + QStringLiteral(" — ") + QApplication::applicationDisplayName();
+        QVERIFY2(shown.contains(QStringLiteral("{A.EXE}")), qPrintable(shown));
+        const int buttons = 3 * 16;
+        QVERIFY2(dialog->width() >= QFontMetrics(bold).horizontalAdvance(shown) + buttons,
+                 qPrintable(dialog->objectName()));
     }
 }
 
