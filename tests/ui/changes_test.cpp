@@ -37,7 +37,9 @@ QString MarkOf(const TForm1& form, int record) {
                           : font.italic() ? QStringLiteral("saved")
                                           : QString();
     if (item->icon().isNull() != shown.isEmpty()) {
-        return QStringLiteral("shown %1, marked %2").arg(shown).arg(!item->icon().isNull());
+        return QStringLiteral("shown %1, marked %2")
+            .arg(shown)
+            .arg(item->icon().isNull() ? QStringLiteral("no") : QStringLiteral("yes"));
     }
     const QString spoken = item->data(Qt::AccessibleDescriptionRole).toString();
     const QString expected = shown == QLatin1String("stored")  ? StoredMark
