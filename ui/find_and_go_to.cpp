@@ -29,10 +29,14 @@ void OnKey(QWidget* window, const QKeySequence& key, const std::function<void()>
 
 FindAndGoTo::FindAndGoTo(QWidget& window, const GameConnection& connection, Hooks hooks)
     : QObject(&window), Window(window), Connection(connection), Calls(std::move(hooks)) {
-    OnKey(&window, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OpenFind(); });
-    OnKey(&window, QKeySequence(Qt::Key_F3), [this] { Find(SearchDirection::Next); });
-    OnKey(&window, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find(SearchDirection::Previous); });
-    OnKey(&window, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { OpenGoTo(); });
+    TakeKeys(window);
+}
+
+void FindAndGoTo::TakeKeys(QWidget& from) {
+    OnKey(&from, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { OpenFind(); });
+    OnKey(&from, QKeySequence(Qt::Key_F3), [this] { Find(SearchDirection::Next); });
+    OnKey(&from, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { Find(SearchDirection::Previous); });
+    OnKey(&from, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { OpenGoTo(); });
 }
 
 bool FindAndGoTo::Connected() const {
@@ -45,6 +49,9 @@ void FindAndGoTo::OpenFind() {
     }
     if (FindBox == nullptr) {
         FindBox = new TFindDialog(&Window);
+        // The find dialog stays in front while searching, so the window's keys work from it too. The
+        // go-to dialog is modal: the window's keys wait for it, as its clicks do.
+        TakeKeys(*FindBox);
         connect(FindBox, &TFindDialog::FindNext, this,
                 [this] { RunHandler([this] { Find(SearchDirection::Next); }); });
         connect(FindBox, &TFindDialog::FindPrevious, this,

@@ -20,7 +20,8 @@ class GameConnection;
 class TFindDialog;
 class TGoToDialog;
 
-// Ctrl+F, F3, Shift+F3 and Ctrl+G of the main window and the dialogs they open. A move to another
+// Ctrl+F, F3, Shift+F3 and Ctrl+G of the main window, which work from the find dialog as well, and
+// the dialogs they open. A move to another
 // record is the list's own: its row set from code and its click handler run, as when the user clicks
 // the row, so what is shown and what unstored edits are dropped follows the same rules.
 class FindAndGoTo : public QObject {
@@ -54,6 +55,8 @@ public:
     void OpenGoTo();
 
 private:
+    // Ctrl+F, F3, Shift+F3 and Ctrl+G in `from` and its children.
+    void TakeKeys(QWidget& from);
     bool Connected() const;
     // Selects `record` as a click on its row does; nothing happens when it is already selected.
     void MoveTo(int record);

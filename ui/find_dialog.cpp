@@ -2,6 +2,8 @@
 // The find and go-to dialogs: their controls, names for screen readers, and the go-to refusal.
 #include "find_dialog.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -9,7 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
+
+#include "prompts.h"
 
 namespace glyphary {
 
@@ -27,6 +30,14 @@ QLabel* StatusLine(QWidget* owner, const char* name) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// Widens `dialog` through `row`, which spans it, until its frame shows the whole title, and to `least`
+// at any rate. The title ends in the application's name, which follows the connected file, so this
+// runs at each opening.
+void RoomForTitle(QDialog& dialog, QWidget& row, int least) {
+    const QMargins margins = dialog.layout()->contentsMargins();
+    row.setMinimumWidth(std::max(least, TitleBarWidth(dialog) - margins.left() - margins.right()));
 }
 
 }  // namespace
@@ -84,17 +95,6 @@ TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
     connect(NextButton, &QPushButton::clicked, this, &TFindDialog::FindNext);
     connect(PreviousButton, &QPushButton::clicked, this, &TFindDialog::FindPrevious);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
-    // The keys of the window work here too, so that the dialog can stay in front while searching.
-    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] {
-        if (NextButton->isEnabled()) {
-            emit FindNext();
-        }
-    });
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this, [this] {
-        if (PreviousButton->isEnabled()) {
-            emit FindPrevious();
-        }
-    });
 }
 
 QString TFindDialog::FindText() const {
@@ -115,6 +115,7 @@ QString TFindDialog::Status() const {
 }
 
 void TFindDialog::ShowAndFocus() {
+    RoomForTitle(*this, *StatusLabel, 0);
     show();
     raise();
     activateWindow();
@@ -145,7 +146,6 @@ TGoToDialog::TGoToDialog(QWidget* owner) : QDialog(owner) {
     whole->addWidget(StatusLabel);
     whole->addWidget(box);
     whole->setSizeConstraint(QLayout::SetFixedSize);
-    StatusLabel->setMinimumWidth(260);
 
     // The button box would accept at once; the number is checked first.
     connect(GoButton, &QPushButton::clicked, this, &TGoToDialog::TryGo);
@@ -159,6 +159,7 @@ void TGoToDialog::Ask(int count, int current) {
     NumberEdit->setText(current >= 0 ? QString::number(current) : QString());
     StatusLabel->clear();
     StatusLabel->setAccessibleDescription(QString());
+    RoomForTitle(*this, *StatusLabel, 260);
     open();
     NumberEdit->setFocus();
     NumberEdit->selectAll();

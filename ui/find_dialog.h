@@ -13,7 +13,8 @@ class QPushButton;
 namespace glyphary {
 
 // The find dialog. It stays open beside the window (the window goes on taking input), asks for the
-// next or previous match by its buttons, Enter, F3 and Shift+F3, and shows the outcome of each.
+// next or previous match by its buttons and Enter, and shows the outcome of each. The window's keys
+// (F3, Shift+F3 and the rest) work in it too.
 class TFindDialog : public QDialog {
     Q_OBJECT
 public:

@@ -189,6 +189,20 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
     Bind(this, Resource1Name, &TMemo::Change, &TForm1::Resource1NameChange);
     Bind(this, Resource1Name, &TMemo::DblClick, &TForm1::Resource1NameDblClick);
     Bind(this, SpeedButton14, &QToolButton::clicked, &TForm1::SpeedButton14Click);
+    // What the game will not show as meant is said before the store, once per text of a record; the
+    // store itself is never refused.
+    connect(Button13, &QToolButton::clicked, this, [this, said = std::make_shared<SaidStoreFindings>()] {
+        RunHandler([&] {
+            if (const int record = SelectedRecord(); record >= 0) {
+                for (const std::string& line :
+                     said->LinesToSay(Connection.ConnectionNumber(), record, Resource1Name->Text(),
+                                      Connection.BlockOnDisk(static_cast<std::size_t>(record)),
+                                      cbTranslit->ItemIndex() == 1)) {
+                    Log->AddLine(line);
+                }
+            }
+        });
+    });
     Bind(this, Button13, &QToolButton::clicked, &TForm1::Button13Click);
     Bind(this, Button12, &QToolButton::clicked, &TForm1::Button12Click);
     Bind(this, SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
@@ -243,23 +257,23 @@ void TForm1::Button2Click(QObject* /*Sender*/) {
 
 void TForm1::ConnectToGameFile() {
     if (OpenDialog->Execute()) {
-        ConnectToChosenFile();
+        ConnectToChosenFile(true);
     }
 }
 
 void TForm1::ConnectToGameFile(const QString& path) {
     if (Button2->Tag == 0) {
         OpenDialog->Choose(path);
-        ConnectToChosenFile();
+        ConnectToChosenFile(false);
     }
 }
 
-void TForm1::ConnectToChosenFile() {
+void TForm1::ConnectToChosenFile(bool pickedInDialog) {
     Log->AddLine(LineConnecting);
     const std::string path = CorePath(OpenDialog->Settings.FileName);
     const ConnectResult result = Connection.ConnectGameFile(path);
     if (!result.Ok) {
-        Log->AddLine(OpenFailedLine(result));
+        Log->AddLine(pickedInDialog ? OpenFailedLine(result) : OpenFailedLine(result, path));
         return;
     }
     ListBox1->Clear();
@@ -348,11 +362,6 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
         return;
     }
     const auto row = static_cast<std::size_t>(record);
-    // The store itself is never refused; what the game will not show as meant is only said.
-    for (const std::string& line :
-         StoreFindingLines(record, text, Connection.BlockOnDisk(row), cbTranslit->ItemIndex() == 1)) {
-        Log->AddLine(line);
-    }
     Connection.StoreRecordText(row, text);
     Marks->Stored(record);
     ListBox1->setFocus();

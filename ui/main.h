@@ -71,8 +71,9 @@ private:
     // Puts the selected record's text as the file or its backup holds it into the editor.
     void TakeRecordBack(TakeBackSource source);
     void ConnectToGameFile();
-    // Connects to the file the dialog holds as its choice.
-    void ConnectToChosenFile();
+    // Connects to the file the dialog holds as its choice. A refusal names the file when the user
+    // did not pick it in the dialog (`pickedInDialog` false), and so may not know which it was.
+    void ConnectToChosenFile(bool pickedInDialog);
     void DisconnectFromGameFile();
     // One press of a transliteration button: flips its direction, relabels it, converts the editor.
     void PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,

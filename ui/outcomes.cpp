@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include "application.h"
+#include "plural.h"
 #include "refusal.h"
 #include "text_crossing.h"
 
@@ -28,8 +29,8 @@ const std::string LineSaved = Ansi(u"Сохранение завершено.");
 
 namespace {
 
-const std::string LineRecordsRead = Ansi(u" записей считано.");
 const std::string LineOpenFailed = Ansi(u"Ошибка открытия файла: ");
+const std::string LineOpenFailedOf = Ansi(u"Ошибка открытия файла ");
 const std::string LineReadFailed = Ansi(u"Ошибка чтения файла: ");
 const std::string LineShortRecords = Ansi(u"Записей за концом файла (заполнены нулями): ");
 const std::string LineSaveRecordFailed = Ansi(u"Ошибка сохранения записи №");
@@ -46,8 +47,8 @@ const std::string LineOutOfMemory = Ansi(u"недостаточно памяти
 const std::string LineUnlocked = Ansi(
     u"Файл не заблокирован от других программ: файловая система не поддерживает "
     u"блокировки. Их изменения будут замечены при сохранении.");
-const std::string LineZeroEndedBefore = Ansi(u"Внимание: нулевым байтом оканчиваются только ");
-const std::string LineZeroEndedAfter = Ansi(u" блоков из 156; возможно, это не распакованный файл ");
+const std::string LineZeroEndedBefore = Ansi(u"Внимание: нулевым байтом ");
+const std::string LineZeroEndedAfter = Ansi(u" из 156; возможно, это не распакованный файл ");
 
 const std::string LineBackupMade = Ansi(u"Резервная копия: ");
 const std::string LineBackupFailed = Ansi(u"Резервная копия не создана: ");
@@ -80,7 +81,7 @@ const std::string LineCheckFailed = Ansi(u"Ошибка сохранения: ф
 const std::string LinePreflightFailed = Ansi(u"Ошибка сохранения: файл не вместит все блоки: ");
 const std::string LineNoRoomToPutBack = Ansi(
     u"Ошибка сохранения: на диске нет места, чтобы записать блоки и при сбое вернуть записанное: нужно ");
-const std::string LineRoomFree = Ansi(u" байт, свободно ");
+const std::string LineRoomFree = Ansi(u", свободно ");
 const std::string LineWrittenRecords = Ansi(u"записаны записи ");
 const std::string LineNotWrittenRecords = Ansi(u"не записаны ");
 // The same words at the start of a sentence.
@@ -103,6 +104,11 @@ const QString QuestionShortened = QStringLiteral("файл стал короче
 const QString QuestionWithoutBackup = QStringLiteral(
     "Резервная копия «%1» не создана: %2.\n\n"
     "Сохранить без резервной копии?");
+
+// "3 байта", in the log's code page.
+std::string Bytes(std::uint64_t count) {
+    return QStringToCp1251(CountOf(count, u"байт", u"байта", u"байт"));
+}
 
 // The system's reasons come in the locale's encoding; on Windows the core gives them in UTF-8.
 QString TextOfCore(const std::string& systemText) {
@@ -183,7 +189,7 @@ std::string SaveFailureLine(const SaveResult& saved, int blockCount) {
         case SaveFailure::Preflight:
             return LinePreflightFailed + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
         case SaveFailure::NoRoomToPutBack:
-            return LineNoRoomToPutBack + std::to_string(saved.RoomNeeded) + LineRoomFree +
+            return LineNoRoomToPutBack + Bytes(saved.RoomNeeded) + LineRoomFree +
                    std::to_string(saved.RoomFree) + LineNothingWritten;
         case SaveFailure::BackupNoRoom:
             return LineBackupNoRoom + Reason(saved.ErrorKind, saved.Error) + LineNothingWritten;
@@ -263,8 +269,18 @@ std::string OpenFailedLine(const ConnectResult& result) {
     return LineOpenFailed + RefusalReason(result.Failure, result.ErrorKind, result.Error);
 }
 
+std::string OpenFailedLine(const ConnectResult& result, const std::string& path) {
+    if (path.empty()) {
+        return OpenFailedLine(result);
+    }
+    return LineOpenFailedOf + LogText(path) + ": " +
+           RefusalReason(result.Failure, result.ErrorKind, result.Error);
+}
+
 std::string RecordsReadLine(int count) {
-    return std::to_string(count) + LineRecordsRead;
+    return QStringToCp1251(CountOf(static_cast<std::uint64_t>(std::max(count, 0)), u"запись считана",
+                                   u"записи считаны", u"записей считано") +
+                           u'.');
 }
 
 std::vector<std::string> ConnectWarningLines(const ConnectResult& result) {
@@ -279,8 +295,12 @@ std::vector<std::string> ConnectWarningLines(const ConnectResult& result) {
         lines.push_back(LineShortRecords + std::to_string(result.ShortRecords));
     }
     if (result.ZeroEndedBlocks < ExpectedZeroEndedBlocks) {
-        lines.push_back(LineZeroEndedBefore + std::to_string(result.ZeroEndedBlocks) + LineZeroEndedAfter +
-                        (result.Edition == GameEdition::EditionAcd ? "ACD.EXE." : "A.EXE."));
+        const auto blocks = static_cast<std::uint64_t>(result.ZeroEndedBlocks);
+        lines.push_back(
+            LineZeroEndedBefore +
+            QStringToCp1251(RussianForm(blocks, u"оканчивается", u"оканчиваются", u"оканчиваются") +
+                            QStringLiteral(" только ") + CountOf(blocks, u"блок", u"блока", u"блоков")) +
+            LineZeroEndedAfter + (result.Edition == GameEdition::EditionAcd ? "ACD.EXE." : "A.EXE."));
     }
     if (result.Unlocked) {
         lines.push_back(LineUnlocked);

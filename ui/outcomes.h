@@ -28,7 +28,10 @@ QString ReasonText(FailureKind kind, const std::string& systemText);
 
 // "Ошибка открытия файла: " and why the connect was refused.
 std::string OpenFailedLine(const ConnectResult& result);
-// "156 записей считано."
+// "Ошибка открытия файла <path>: " and why: the line when the user did not pick the file in the dialog
+// and so needs it named. `path` is the core's; an empty one is not named.
+std::string OpenFailedLine(const ConnectResult& result, const std::string& path);
+// "156 записей считано.", in the form the count takes.
 std::string RecordsReadLine(int count);
 // What a connect that succeeded warns of, in the order the log shows it: a read error and the records
 // it left unread, records past the end of the file, too few zero-ended blocks, no lock.

@@ -4,7 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QListWidgetItem>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 
 #include "outcomes.h"
 #include "text_crossing.h"
@@ -13,10 +17,40 @@ namespace glyphary {
 
 namespace {
 
-// Bold and a warm colour for what a save still has to write; italic and green for what it wrote.
-// The font tells them apart on the selected row too, where the highlight takes the colour.
+// Bold, a warm colour and a dot for what a save still has to write; italic, green and a tick for
+// what it wrote. The selected row's highlight takes the text's colour, so the mark before the text
+// is drawn in the highlighted text's colour there: the shape tells the two apart on any row.
 const QColor StoredColor(0xA0, 0x30, 0x00);
 const QColor SavedColor(0x00, 0x66, 0x00);
+constexpr int MarkSize = 9;
+
+QPixmap MarkPixmap(RecordChange change, const QColor& color) {
+    QPixmap pixmap(MarkSize, MarkSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (change == RecordChange::Stored) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(1, 1, MarkSize - 2, MarkSize - 2));
+    } else {
+        QPainterPath tick;
+        tick.moveTo(1, 4.5);
+        tick.lineTo(3.5, 7.5);
+        tick.lineTo(8, 1.5);
+        painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(tick);
+    }
+    return pixmap;
+}
+
+QIcon MarkIcon(RecordChange change, const QPalette& palette) {
+    QIcon icon;
+    icon.addPixmap(MarkPixmap(change, change == RecordChange::Stored ? StoredColor : SavedColor),
+                   QIcon::Normal);
+    icon.addPixmap(MarkPixmap(change, palette.color(QPalette::HighlightedText)), QIcon::Selected);
+    return icon;
+}
 
 const std::string LineDroppedBefore = Ansi(u"Запомненные правки ");
 const std::string LineDroppedOne = Ansi(u"записи ");
@@ -26,7 +60,10 @@ const std::string LineDroppedAfter = Ansi(u" отброшены: они не б�
 }  // namespace
 
 RecordMarks::RecordMarks(TListBox& list, const GameConnection& connection)
-    : List(list), Connection(connection) {}
+    : List(list), Connection(connection) {
+    // The marks fit the list's short rows.
+    List.setIconSize(QSize(MarkSize, MarkSize));
+}
 
 QString RecordMarks::Description(RecordChange change) {
     switch (change) {
@@ -77,6 +114,7 @@ void RecordMarks::Mark(int record) {
         }
         item->setData(Qt::FontRole, {});
         item->setData(Qt::ForegroundRole, {});
+        item->setData(Qt::DecorationRole, {});
         item->setData(Qt::AccessibleDescriptionRole, {});
         return;
     }
@@ -85,6 +123,7 @@ void RecordMarks::Mark(int record) {
     font.setItalic(change == RecordChange::Saved);
     item->setFont(font);
     item->setForeground(change == RecordChange::Stored ? StoredColor : SavedColor);
+    item->setIcon(MarkIcon(change, List.palette()));
     item->setData(Qt::AccessibleDescriptionRole, Description(change));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The record list's marks of what changed: records stored but not saved, and records saved since
-// connecting, in the row's font and colour and in what a screen reader says of the row.
+// connecting, in the row's font and colour, in a mark before its text that the selected row shows
+// as well, and in what a screen reader says of the row.
 #pragma once
 
 #include <string>

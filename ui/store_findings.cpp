@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "layout.h"
+#include "plural.h"
 #include "text_crossing.h"
 #include "text_findings.h"
 
@@ -18,18 +19,6 @@ namespace {
 
 // At most this many letters are named in a line; the count says how many there were.
 constexpr qsizetype NamedLetters = 8;
-
-// The Russian form of a noun after `n`: one for 1, 21, 31...; few for 2-4, 22-24...; many for the rest,
-// 11-14 included.
-QString CountOf(std::size_t n, const char16_t* one, const char16_t* few, const char16_t* many) {
-    const std::size_t lastTwo = n % 100;
-    const std::size_t last = n % 10;
-    const char16_t* word = many;
-    if (lastTwo < 11 || lastTwo > 14) {
-        word = last == 1 ? one : last >= 2 && last <= 4 ? few : many;
-    }
-    return QString::number(n) + u' ' + QString::fromUtf16(word);
-}
 
 QString Quoted(const std::string& cp1251) {
     return u'«' + Cp1251ToQString(cp1251) + u'»';
@@ -47,12 +36,12 @@ QString QuotedList(const std::vector<std::string>& items) {
     return quoted.join(QStringLiteral(", "));
 }
 
-// "2-я в исходном «%s», в записанном — нет."
+// "2-я в записи в файле «%s», в записанном — нет."
 QString Difference(const TextFinding& finding, const QString& ordinalEnding) {
     const auto shown = [](const std::optional<std::string>& item) {
         return item.has_value() ? Quoted(*item) : QStringLiteral("— нет");
     };
-    return QString::number(finding.Place + 1) + ordinalEnding + QStringLiteral(" в исходном ") +
+    return QString::number(finding.Place + 1) + ordinalEnding + QStringLiteral(" в записи в файле ") +
            shown(finding.Original) + QStringLiteral(", в записанном ") + shown(finding.Changed) + u'.';
 }
 
@@ -79,12 +68,12 @@ QString Worded(const TextFinding& finding, bool oldLayout) {
                         : QStringLiteral(" раскладке; они записаны как есть, и игра их не покажет."));
         }
         case TextFindingKind::DirectivesDiffer:
-            return QStringLiteral("директивы printf не совпадают с исходным текстом: ") +
+            return QStringLiteral("директивы printf не совпадают с текстом записи в файле: ") +
                    Difference(finding, QStringLiteral("-я"));
         case TextFindingKind::StrayPercent:
             return QStringLiteral("знак «%» не начинает директиву printf; сам знак процента пишется «%%».");
         case TextFindingKind::MarkersDiffer:
-            return QStringLiteral("маркеры параметров и строк не совпадают с исходным текстом: ") +
+            return QStringLiteral("маркеры параметров и строк не совпадают с текстом записи в файле: ") +
                    Difference(finding, QStringLiteral("-й"));
         case TextFindingKind::FalseMarker:
             return Quoted(finding.Items[0]) +
@@ -110,6 +99,22 @@ std::vector<std::string> StoreFindingLines(int record, const std::string& text, 
             lines.push_back(QStringToCp1251(prefix + line));
         }
     }
+    return lines;
+}
+
+std::vector<std::string> SaidStoreFindings::LinesToSay(std::uint64_t connection, int record,
+                                                       const std::string& text, const TextBlock& original,
+                                                       bool oldLayout) {
+    if (connection != Connection) {
+        Connection = connection;
+        LastSaid.clear();
+    }
+    std::vector<std::string> lines = StoreFindingLines(record, text, original, oldLayout);
+    const auto last = LastSaid.find(record);
+    if (last != LastSaid.end() && last->second.Text == text && last->second.Lines == lines) {
+        return {};
+    }
+    LastSaid[record] = {text, lines};
     return lines;
 }
 

@@ -3,6 +3,8 @@
 // block...".
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,5 +17,23 @@ namespace glyphary {
 // in code page 1251 as the log takes them; none when the game will show the text as meant.
 std::vector<std::string> StoreFindingLines(int record, const std::string& text, const TextBlock& original,
                                            bool oldLayout);
+
+// The findings of the stores said once per text: storing a record's text again repeats none of what
+// its last store said. A changed text, another record and a fresh connection are said anew.
+class SaidStoreFindings {
+public:
+    // The lines of StoreFindingLines to log for this store in the connection numbered `connection`:
+    // none when the record's last store in it was of the same text and found the same.
+    std::vector<std::string> LinesToSay(std::uint64_t connection, int record, const std::string& text,
+                                        const TextBlock& original, bool oldLayout);
+
+private:
+    struct Said {
+        std::string Text;
+        std::vector<std::string> Lines;
+    };
+    std::uint64_t Connection = 0;
+    std::map<int, Said> LastSaid;  // by record, in Connection
+};
 
 }  // namespace glyphary

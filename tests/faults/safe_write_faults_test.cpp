@@ -15,6 +15,7 @@
 
 #include "fault_support.h"
 #include "immutable_file.h"
+#include "plural.h"
 #include "small_mount.h"
 #include "system_calls.h"
 
@@ -240,9 +241,11 @@ void SafeWriteFaultsTest::WrongEditionConnectsWithAWarning() {
     PressConnect(window, path);
     QStringList expected = ConnectLines(pastTheEnd);
     expected.insert(expected.size() - 1,
-                    QStringLiteral("Внимание: нулевым байтом оканчиваются только %1 блоков из "
-                                   "156; возможно, это не распакованный файл A.EXE.")
-                        .arg(zeroEnded));
+                    QStringLiteral("Внимание: нулевым байтом %1 только %2 из 156; возможно, это не "
+                                   "распакованный файл A.EXE.")
+                        .arg(RussianForm(static_cast<std::uint64_t>(zeroEnded), u"оканчивается",
+                                         u"оканчиваются", u"оканчиваются"),
+                             CountOf(static_cast<std::uint64_t>(zeroEnded), u"блок", u"блока", u"блоков")));
     QCOMPARE(LogLines(window.Form), expected);
     QCOMPARE(window.Form.Button2->Tag, 1);
 }

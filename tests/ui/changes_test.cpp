@@ -28,14 +28,19 @@ void StoreText(TForm1& form, int record, const QString& text) {
     Click(form.Button13);
 }
 
-// What the row of `record` tells: "stored", "saved" or "" by its font, and by the description a
-// screen reader reads out for it, which must say the same.
+// What the row of `record` tells: "stored", "saved" or "" by its font, and by the mark before its
+// text and the description a screen reader reads out for it, which must say the same.
 QString MarkOf(const TForm1& form, int record) {
     const QListWidgetItem* item = form.ListBox1->item(record);
     const QFont font = item->font();
     const QString shown = font.bold()     ? QStringLiteral("stored")
                           : font.italic() ? QStringLiteral("saved")
                                           : QString();
+    if (item->icon().isNull() != shown.isEmpty()) {
+        return QStringLiteral("shown %1, marked %2")
+            .arg(shown)
+            .arg(item->icon().isNull() ? QStringLiteral("no") : QStringLiteral("yes"));
+    }
     const QString spoken = item->data(Qt::AccessibleDescriptionRole).toString();
     const QString expected = shown == QLatin1String("stored")  ? StoredMark
                              : shown == QLatin1String("saved") ? SavedMark
@@ -52,6 +57,19 @@ QString Marks(const TForm1& form) {
         }
     }
     return marks.join(QStringLiteral(", "));
+}
+
+// How many of the mark's pixels stand out against the row's background: drawn in `color`, opaque.
+int PixelsOf(const QIcon& icon, QIcon::Mode mode, const QColor& color) {
+    const QImage image = icon.pixmap(QSize(9, 9), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.alpha() > 200 && pixel.rgb() == color.rgb() ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 QMenu* ListMenu(const TForm1& form) {
@@ -100,6 +118,7 @@ class ChangesTest : public QObject {
     Q_OBJECT
 private slots:
     void MarksFollowStoreSaveDisconnectAndReconnect();
+    void TheSelectedRowShowsItsMark();
     void DisconnectNamesTheDroppedStoredEdits_data();
     void DisconnectNamesTheDroppedStoredEdits();
     void MenuOpensFromKeysAndMouse_data();
@@ -159,6 +178,30 @@ void ChangesTest::MarksFollowStoreSaveDisconnectAndReconnect() {
     QCOMPARE(Marks(form), QString());
     StoreText(form, 7, QStringLiteral("Other"));
     QCOMPARE(Marks(form), QStringLiteral("7 stored"));
+}
+
+// The highlight takes the text's colour and hides a font's difference from some eyes: the mark
+// before the text is drawn in the highlighted text's colour on the selected row, and its shape
+// tells a stored record from a saved one.
+void ChangesTest::TheSelectedRowShowsItsMark() {
+    ConnectedWindow window;
+    TForm1& form = window.Form;
+    StoreText(form, 3, QStringLiteral("New text"));
+    Click(form.Button12);
+    StoreText(form, 7, QStringLiteral("Other"));
+    QCOMPARE(Marks(form), QStringLiteral("3 saved, 7 stored"));
+    const QPalette palette = form.ListBox1->palette();
+    const QIcon saved = form.ListBox1->item(3)->icon();
+    const QIcon stored = form.ListBox1->item(7)->icon();
+    for (const QIcon& mark : {saved, stored}) {
+        QVERIFY(PixelsOf(mark, QIcon::Selected, palette.color(QPalette::HighlightedText)) >= 8);
+        QCOMPARE(PixelsOf(mark, QIcon::Selected, palette.color(QPalette::Highlight)), 0);
+    }
+    QVERIFY(saved.pixmap(QSize(9, 9), QIcon::Selected).toImage() !=
+            stored.pixmap(QSize(9, 9), QIcon::Selected).toImage());
+    // The mark fits the row.
+    QVERIFY(form.ListBox1->iconSize().height() <=
+            form.ListBox1->visualItemRect(form.ListBox1->item(3)).height());
 }
 
 void ChangesTest::DisconnectNamesTheDroppedStoredEdits_data() {

@@ -156,7 +156,9 @@ private slots:
     void GoToRecord();
     void MovesEqualAClickOnTheRow();
     void NothingOpensWhileDisconnected();
+    void WindowKeysWorkFromTheFindDialog();
     void DialogsAreNamedForScreenReaders();
+    void DialogsAreAsWideAsTheirTitles();
     void LetterCaseFoldsAsQtDoes();
 };
 
@@ -442,6 +444,40 @@ void FindTest::NothingOpensWhileDisconnected() {
     QCOMPARE(LogLines(connected.Form), ConnectLines() + DisconnectLines());
 }
 
+// The find dialog stays in front while searching, so the window's keys work from it; the go-to
+// dialog is modal and holds them back until it closes.
+void FindTest::WindowKeysWorkFromTheFindDialog() {
+    FindWindow window;
+    TForm1& form = window.Form;
+    TFindDialog& dialog = window.Find(QStringLiteral("gold"));
+    // The user brings the dialog to the front.
+    dialog.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+    QCOMPARE(form.ListBox1->ItemIndex(), GoldRow);
+
+    dialog.MatchCaseBox->setFocus();
+    QTest::keyClick(dialog.MatchCaseBox, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), dialog.TextEdit);
+    QCOMPARE(dialog.TextEdit->selectedText(), QStringLiteral("gold"));
+    QTest::keyClick(dialog.TextEdit, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(form.ListBox1->ItemIndex(), GoldRow + 2);
+
+    QTest::keyClick(dialog.TextEdit, Qt::Key_G, Qt::ControlModifier);
+    TGoToDialog* goTo = window.GoToDialog();
+    QVERIFY(goTo != nullptr);
+    QVERIFY(goTo->isVisible());
+    QCOMPARE(goTo->NumberEdit->text(), QString::number(GoldRow + 2));
+    QTest::keyClick(goTo->NumberEdit, Qt::Key_F3);
+    QTest::keyClick(goTo->NumberEdit, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(form.ListBox1->ItemIndex(), GoldRow + 2);
+    QVERIFY(goTo->isVisible());
+    goTo->NumberEdit->setText(QStringLiteral("40"));
+    QTest::keyClick(goTo->NumberEdit, Qt::Key_Return);
+    QVERIFY(!goTo->isVisible());
+    QCOMPARE(form.ListBox1->ItemIndex(), 40);
+    QCOMPARE(LogLines(form), ConnectLines());
+}
+
 void FindTest::DialogsAreNamedForScreenReaders() {
     FindWindow window;
     window.Find(QStringLiteral("gold"));
@@ -457,6 +493,27 @@ void FindTest::DialogsAreNamedForScreenReaders() {
                 QVERIFY2(!spoken->text(QAccessible::Name).isEmpty(), qPrintable(control->objectName()));
             }
         }
+    }
+}
+
+// The window system shows a dialog's title with the application's name after it; a frame narrower
+// than that and its buttons cuts the title.
+void FindTest::DialogsAreAsWideAsTheirTitles() {
+    FindWindow window;
+    window.Find(QStringLiteral("gold"));
+    FindWindow::Activate(&window.Form);
+    FindWindow::Press(Qt::Key_G, Qt::ControlModifier);
+    for (QDialog* dialog :
+         {static_cast<QDialog*>(window.FindDialog()), static_cast<QDialog*>(window.GoToDialog())}) {
+        QVERIFY(dialog != nullptr);
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        const QString shown =
+            dialog->windowTitle() + QStringLiteral(" — ") + QApplication::applicationDisplayName();
+        QVERIFY2(shown.contains(QStringLiteral("{A.EXE}")), qPrintable(shown));
+        const int buttons = 3 * 16;
+        QVERIFY2(dialog->width() >= QFontMetrics(bold).horizontalAdvance(shown) + buttons,
+                 qPrintable(dialog->objectName()));
     }
 }
 

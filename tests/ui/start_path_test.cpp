@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -72,7 +73,7 @@ void StartPathTest::connectsAsTheDialogWould_data() {
     QTest::newRow("an option-like name is a file name") << QStringLiteral("--help") << true << QStringList();
     QTest::newRow("a missing file") << QStringLiteral("<dir>/NONE.EXE") << false
                                     << QStringList{line::Connecting,
-                                                   QStringLiteral("Ошибка открытия файла: ")};
+                                                   QStringLiteral("Ошибка открытия файла <dir>/NONE.EXE: ")};
     QTest::newRow("a folder") << QStringLiteral("<dir>/Игры") << false << QStringList();
     QTest::newRow("an empty argument") << QString() << false << QStringList();
 }
@@ -88,17 +89,26 @@ void StartPathTest::connectsAsTheDialogWould() {
     WriteGameFile(dir, QStringLiteral("ACD.EXE"), GameEdition::EditionAcd);
     WriteGameFile(dir, QStringLiteral("--help"), GameEdition::EditionA);
     argument.replace(QStringLiteral("<dir>"), dir.path());
+    log.replaceInStrings(QStringLiteral("<dir>"), dir.path());
     const QString folderBefore = QDir::currentPath();
     QDir::setCurrent(dir.path());
 
     const Run started = RunWith({argument});
     const Run chosen = RunWith({}, argument);
+    const QString fullPath = QFileInfo(argument).absoluteFilePath();
     QDir::setCurrent(folderBefore);
 
     QCOMPARE(started.DialogsShown, 0);
     QCOMPARE(chosen.DialogsShown, 1);
     QCOMPARE(started.Connected, connected);
-    QCOMPARE(started.Log, chosen.Log);
+    // A refusal names the file the command line gave (an empty name has nothing to show), which no
+    // dialog showed; the rest is the same.
+    QStringList named = chosen.Log;
+    if (!fullPath.isEmpty()) {
+        named.replaceInStrings(QStringLiteral("Ошибка открытия файла: "),
+                               QStringLiteral("Ошибка открытия файла %1: ").arg(fullPath));
+    }
+    QCOMPARE(started.Log, named);
     if (!log.isEmpty()) {
         QCOMPARE(started.Log.size(), log.size());
         for (qsizetype i = 0; i < log.size(); ++i) {

@@ -48,6 +48,7 @@ private slots:
     void storeSaysWhatTheGameWillNotShow_data();
     void storeSaysWhatTheGameWillNotShow();
     void aSavedStoreIsTheNewOriginal();
+    void findingsAreSaidOncePerText();
 };
 
 void StoreFindingsTest::storeSaysWhatTheGameWillNotShow_data() {
@@ -55,8 +56,8 @@ void StoreFindingsTest::storeSaysWhatTheGameWillNotShow_data() {
     QTest::addColumn<QString>("typed");  // after the editor is cleared; empty keeps the record as shown
     QTest::addColumn<QStringList>("lines");
     const QString noMarker = QStringLiteral(
-        "маркеры параметров и строк не совпадают с исходным текстом: 1-й в исходном «<0xFB=12>», "
-        "в записанном — нет.");
+        "маркеры параметров и строк не совпадают с текстом записи в файле: 1-й в записи в файле "
+        "«<0xFB=12>», в записанном — нет.");
     QTest::newRow("unchanged") << false << QString() << QStringList();
     QTest::newRow("game codes that fit")
         << false << QStringLiteral("Ujkl %d <0xFB=12> Ghbdtn") << QStringList();
@@ -82,7 +83,8 @@ void StoreFindingsTest::storeSaysWhatTheGameWillNotShow_data() {
     QTest::newRow("another directive")
         << false << QStringLiteral("Ujkl %s <0xFB=12>")
         << QStringList{QStringLiteral(
-               "директивы printf не совпадают с исходным текстом: 1-я в исходном «%d», в записанном «%s».")};
+               "директивы printf не совпадают с текстом записи в файле: 1-я в записи в файле «%d», в "
+               "записанном «%s».")};
     QTest::newRow("a stray percent sign")
         << false << QStringLiteral("Ujkl %d <0xFB=12> 50%")
         << QStringList{
@@ -148,6 +150,37 @@ void StoreFindingsTest::aSavedStoreIsTheNewOriginal() {
     mark = LogLines(form).size();
     Click(form.Button13);
     QCOMPARE(LogSince(form, mark), QStringList());
+}
+
+// A record stored again with the same text repeats none of its findings; a changed text, another
+// record and a fresh connection say theirs anew.
+void StoreFindingsTest::findingsAreSaidOncePerText() {
+    FindingsWindow window;
+    TForm1& form = window.Form;
+    const auto store = [&form](int record, const QString& text) {
+        SelectRecord(form, record);
+        ClearEditor(form);
+        TypeText(form.Resource1Name, text);
+        const qsizetype mark = LogLines(form).size();
+        Click(form.Button13);
+        return LogSince(form, mark).size();
+    };
+    const QString stray = QStringLiteral("Ujkl %d <0xFB=12> 50%");
+    QCOMPARE(store(Row, stray), 1);
+    QCOMPARE(store(Row, stray), 0);
+    // Another record's findings are its own, and do not make the first record's be said again.
+    QCOMPARE(store(Row + 1, QStringLiteral("50%")), 1);
+    QCOMPARE(store(Row, stray), 0);
+    QCOMPARE(store(Row, stray + u'!'), 1);
+    QCOMPARE(store(Row, stray), 1);
+    // The other layout finds otherwise in the same text.
+    QCOMPARE(store(Row, QStringLiteral("Ujkl %d <0xFB=12> Ё")), 1);
+    form.cbTranslit->SetItemIndex(1);
+    QCOMPARE(store(Row, QStringLiteral("Ujkl %d <0xFB=12> Ё")), 1);
+
+    Click(form.Button2);
+    PressConnect(window.Shown, window.Path);
+    QCOMPARE(store(Row, QStringLiteral("Ujkl %d <0xFB=12> Ё")), 1);
 }
 
 GLYPHARY_UI_TEST_MAIN(StoreFindingsTest)

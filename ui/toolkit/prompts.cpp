@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QStyle>
+#include <QWidget>
 
 namespace glyphary {
 
@@ -23,6 +27,21 @@ QString DialogFilter(const QString& filter) {
 }
 
 }  // namespace
+
+int TitleBarWidth(const QWidget& window) {
+    QString title = window.windowTitle();
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (!name.isEmpty() && !title.endsWith(name)) {
+        title += (title.isEmpty() ? QString() : QStringLiteral(" — ")) + name;
+    }
+    QFont font = window.font();
+    font.setBold(true);
+    // An icon and the buttons to minimise, maximise and close, each about a title bar's height wide,
+    // and one more for the space around them.
+    const int button = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    constexpr int Buttons = 4;
+    return QFontMetrics(font).horizontalAdvance(title) + (Buttons + 1) * button;
+}
 
 bool TOpenDialog::Execute() {
     const std::optional<QString> chosen = Asker.ChooseGameFile(Settings);

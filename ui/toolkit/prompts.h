@@ -6,7 +6,15 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace glyphary {
+
+// The width a frame needs to show `window`'s title whole beside its buttons: the title as the window
+// system gets it (the application's display name after the window's own title), in bold, as window
+// managers draw it, and room for an icon and three buttons. A dialog at least this wide keeps its
+// title from being cut.
+int TitleBarWidth(const QWidget& window);
 
 // What the file dialog is asked with.
 struct OpenDialogSettings {
