@@ -89,10 +89,6 @@ ScanTables TablesOf(const Layout& layout) {
             ScanTableOf(layout, TranslitDirection::EngToRus)};
 }
 
-std::uint8_t ConversionOf(const ScanTable& table, char c) {
-    return static_cast<std::uint8_t>(table[static_cast<std::uint8_t>(c)]);
-}
-
 }  // namespace
 
 std::string Transliterate(std::string_view text, const Layout& layout, TranslitDirection direction) {
@@ -110,8 +106,11 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     }
     const ScanTable& table = *known;
 
-    // One pass from the text into a small buffer that is appended to the result whenever it is
-    // full: the result is written once, in one allocation, while the buffer stays in the cache.
+    // A stretch at a time, into a small buffer that is appended to the result when the stretch is
+    // done, so that the result is written once, in one allocation, while the buffer stays in the
+    // cache. First every character as the layout converts it, noting where a '<' or '%' stands with
+    // no branch per character (every place is stored, the count moves on by the table's flag); then
+    // the markers and format runs among those places get their own characters back.
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
     std::string result;
@@ -119,69 +118,54 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     constexpr std::size_t Chunk = 4096;
     std::array<std::uint8_t, Chunk>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
-    std::size_t used = 0;
-    const auto flush = [&] {
-        result.append(reinterpret_cast<const char*>(buffer.data()), used);
-        used = 0;
-    };
-    // Characters that pass over unchanged: a marker or a format run, or the rest after an unclosed marker.
-    const auto keep = [&](std::size_t from, std::size_t to) {
-        if (to - from > Chunk - used) {
-            flush();
-            if (to - from > Chunk) {
-                result.append(text.substr(from, to - from));
-                return;
+    std::array<std::uint16_t, Chunk>
+        places;              // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    std::size_t keptTo = 0;  // where the last marker or format run ends, which may be past the stretch
+    for (std::size_t from = 0; from < n; from += Chunk) {
+        const std::size_t size = std::min(Chunk, n - from);
+        const std::uint8_t* chunk = in + from;
+        std::size_t found = 0;
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint16_t entry = table[chunk[k]];
+            buffer[k] = static_cast<std::uint8_t>(entry);
+            places[found] = static_cast<std::uint16_t>(k);
+            found += static_cast<std::size_t>(entry >> 8);
+        }
+        // Characters from `begin` to `end` (places in the text) pass over unchanged, as far as this stretch
+        // goes.
+        const auto keep = [&](std::size_t begin, std::size_t end) {
+            std::memcpy(buffer.data() + (begin - from), in + begin, std::min(end, from + size) - begin);
+        };
+        if (keptTo > from) {
+            keep(from, keptTo);
+        }
+        for (std::size_t s = 0; s < found; ++s) {
+            const std::size_t p = from + places[s];
+            if (p < keptTo) {
+                continue;
             }
-        }
-        std::memcpy(buffer.data() + used, in + from, to - from);
-        used += to - from;
-    };
-    std::size_t p = 0;
-    while (p < n) {
-        // Characters that stand one for one for others, as far as the buffer has room.
-        const std::size_t room = std::min(n - p, Chunk - used);
-        const std::uint8_t* from = in + p;
-        std::uint8_t* out = buffer.data() + used;
-        std::size_t k = 0;
-#pragma GCC unroll 4
-        for (; k < room; ++k) {
-            const std::uint16_t entry = table[from[k]];
-            if ((entry & RunEnds) != 0) {
-                break;
+            std::size_t end = p + 1;
+            if (text[p] == '<') {
+                if (n - p < 3 || text[p + 1] != '0' || text[p + 2] != 'x') {
+                    continue;  // a '<' that begins no marker is a character like any other
+                }
+                // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search
+                // call.
+                end = p + 3;
+                while (end < n && text[end] != '>') {
+                    ++end;
+                }
+                end = end == n ? n : end + 1;  // an unclosed marker keeps the rest of the text as it is
+            } else {
+                while (end < n && IsFormatRunChar(text[end])) {
+                    ++end;
+                }
             }
-            out[k] = static_cast<std::uint8_t>(entry);
+            keep(p, end);
+            keptTo = end;
         }
-        p += k;
-        used += k;
-        if (used == Chunk) {
-            flush();
-            continue;
-        }
-        if (p == n) {
-            break;
-        }
-        std::size_t end = p + 1;
-        if (text[p] == '<' && n - p >= 3 && text[p + 1] == '0' && text[p + 2] == 'x') {
-            // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search call.
-            end = p + 3;
-            while (end < n && text[end] != '>') {
-                ++end;
-            }
-            end = end == n ? n : end + 1;  // an unclosed marker keeps the rest of the text as it is
-        } else if (text[p] == '%') {
-            while (end < n && IsFormatRunChar(text[end])) {
-                ++end;
-            }
-        } else {
-            // A '<' that begins no marker is a character like any other ('<' is a code of the new layout).
-            buffer[used++] = ConversionOf(table, text[p]);
-            ++p;
-            continue;
-        }
-        keep(p, end);
-        p = end;
+        result.append(reinterpret_cast<const char*>(buffer.data()), size);
     }
-    flush();
     return result;
 }
 
