@@ -66,9 +66,11 @@ bool IsFormatRunChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// One direction of one layout for the scan: the low byte is what the character becomes, and
-// RunEnds marks '<' and '%', where a marker or a format run may begin.
-constexpr std::uint16_t RunEnds = 0x100;
+// One direction of one layout for the scan: the low byte is what the character becomes, RunEnds
+// (the top bit) marks '<' and '%', where a marker or a format run may begin, and RunChar the
+// characters a format run goes on over.
+constexpr std::uint16_t RunEnds = 0x8000;
+constexpr std::uint16_t RunChar = 0x100;
 using ScanTable = std::array<std::uint16_t, 256>;
 
 ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
@@ -79,6 +81,11 @@ ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     }
     table['<'] |= RunEnds;  // the low byte stays what '<' becomes where it begins no marker
     table['%'] |= RunEnds;
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        if (IsFormatRunChar(static_cast<char>(c))) {
+            table[c] |= RunChar;
+        }
+    }
     return table;
 }
 
@@ -116,7 +123,8 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     std::string result;
     result.reserve(n);
     constexpr std::size_t Chunk = 4096;
-    std::array<std::uint8_t, Chunk>
+    constexpr std::size_t ShortMarker = 6;  // "<0xHH>"
+    std::array<std::uint8_t, Chunk + ShortMarker>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
     std::array<std::uint16_t, Chunk>
         places;              // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
@@ -125,11 +133,12 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
         const std::size_t size = std::min(Chunk, n - from);
         const std::uint8_t* chunk = in + from;
         std::size_t found = 0;
+#pragma GCC unroll 4
         for (std::size_t k = 0; k < size; ++k) {
             const std::uint16_t entry = table[chunk[k]];
             buffer[k] = static_cast<std::uint8_t>(entry);
             places[found] = static_cast<std::uint16_t>(k);
-            found += static_cast<std::size_t>(entry >> 8);
+            found += static_cast<std::size_t>(entry >> 15);
         }
         // Characters from `begin` to `end` (places in the text) pass over unchanged, as far as this stretch
         // goes.
@@ -144,13 +153,32 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
             if (p < keptTo) {
                 continue;
             }
+            // The two common shapes, "<0xHH>" and "%d", are told by one test each of what stands
+            // where, and copied back in pieces of a fixed size (past the stretch, into its spare room).
+            const std::uint8_t* at = in + p;
+            if (n - p >= ShortMarker) {
+                const unsigned differences = (at[0] ^ unsigned{'<'}) | (at[1] ^ unsigned{'0'}) |
+                                             (at[2] ^ unsigned{'x'}) | (at[5] ^ unsigned{'>'}) |
+                                             static_cast<unsigned>(at[3] == '>') |
+                                             static_cast<unsigned>(at[4] == '>');
+                if (differences == 0) {
+                    std::memcpy(buffer.data() + (p - from), at, ShortMarker);
+                    keptTo = p + ShortMarker;
+                    continue;
+                }
+                if (at[0] == '%' && (table[at[1]] & RunChar) != 0 && (table[at[2]] & RunChar) == 0) {
+                    std::memcpy(buffer.data() + (p - from), at, 2);
+                    keptTo = p + 2;
+                    continue;
+                }
+            }
             std::size_t end = p + 1;
             if (text[p] == '<') {
                 if (n - p < 3 || text[p + 1] != '0' || text[p + 2] != 'x') {
                     continue;  // a '<' that begins no marker is a character like any other
                 }
-                // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search
-                // call.
+                // The '>' of a marker is a few characters on: a plain loop finds it sooner than a
+                // search call.
                 end = p + 3;
                 while (end < n && text[end] != '>') {
                     ++end;

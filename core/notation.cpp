@@ -133,6 +133,36 @@ constexpr std::array<std::uint8_t, 256> HexValues = [] {
     return values;
 }();
 
+// As ReadMarkerUnitSlowly, for what is not a fixed marker. Where a whole parameter marker would
+// fit, "<0xFA=n>" and "<0xFB=n>" are read by computing, not branching: which lead it has and how
+// many digits fall at random in a text. The result is tested once.
+[[gnu::noinline]] Unit ReadParameterMarkerQuickly(std::string_view text, std::size_t p) {
+    constexpr std::size_t LongestMarker = 10;  // "<0xFA=255>"
+    if (text.size() - p >= LongestMarker) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(text.data() + p);
+        // One to three digits, no leading zero ("0" alone is one), at most 255.
+        const unsigned lead = s[4] - unsigned{'A'};  // 0 for 0xFA, 1 for 0xFB
+        const unsigned first = s[6] - unsigned{'0'};
+        const unsigned second = s[7] - unsigned{'0'};
+        const unsigned third = s[8] - unsigned{'0'};
+        const unsigned two = static_cast<unsigned>(second < 10);
+        const unsigned three = two & static_cast<unsigned>(third < 10);
+        const unsigned digits = 1 + two + three;
+        const unsigned value =
+            first * (1 + 9 * two + 90 * three) + second * (two + 9 * three) * two + third * three;
+        const unsigned differences =
+            (s[1] ^ unsigned{'0'}) | (s[2] ^ unsigned{'x'}) | (s[3] ^ unsigned{'F'}) |
+            (s[5] ^ unsigned{'='}) | (s[6 + digits] ^ unsigned{'>'}) | static_cast<unsigned>(lead > 1) |
+            static_cast<unsigned>(first > 9) | static_cast<unsigned>((first == 0) & (digits > 1)) |
+            static_cast<unsigned>(value > 255);
+        if (differences == 0) {
+            return Unit{
+                7 + digits, 2, {static_cast<std::uint8_t>(ParamA + lead), static_cast<std::uint8_t>(value)}};
+        }
+    }
+    return ReadMarkerUnitSlowly(text, p);
+}
+
 // As ReadMarkerUnitSlowly. A fixed marker, the most common unit by far, is told by one test of
 // the differences of its six characters from the shape, which almost always comes out the same way.
 inline Unit ReadMarkerUnit(std::string_view text, std::size_t p, const ByteKinds& kinds) {
@@ -149,7 +179,7 @@ inline Unit ReadMarkerUnit(std::string_view text, std::size_t p, const ByteKinds
             return Unit{FixedMarkerLength, 1, {byte, 0}};
         }
     }
-    return ReadMarkerUnitSlowly(text, p);
+    return ReadParameterMarkerQuickly(text, p);
 }
 
 // The unit at `p` (< text.size()), which is '<' or CR. EncodeBlock and EncodedLength both read text
@@ -185,14 +215,14 @@ const TypedTable& TypedChars() {
 
 // "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
 char* AppendParameterMarker(char* out, std::uint8_t lead, unsigned value) {
-    const std::string_view start = lead == ParamA ? "<0xFA=" : "<0xFB=";
-    out = std::copy(start.begin(), start.end(), out);
-    if (value >= 100) {
-        *out++ = static_cast<char>('0' + value / 100);
-    }
-    if (value >= 10) {
-        *out++ = static_cast<char>('0' + value / 10 % 10);
-    }
+    std::memcpy(out, lead == ParamA ? "<0xFA=" : "<0xFB=", 6);
+    out += 6;
+    // Every digit is written and the text moves on past those that count: how many digits a
+    // parameter has follows no pattern that a branch on it could learn.
+    *out = static_cast<char>('0' + value / 100);
+    out += static_cast<std::size_t>(value >= 100);
+    *out = static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<std::size_t>(value >= 10);
     *out++ = static_cast<char>('0' + value % 10);
     *out++ = '>';
     return out;
@@ -240,6 +270,7 @@ constexpr StopTable StoreStops = StopsAt("<\r*");
 std::size_t FindStops(const StopTable& table, const std::uint8_t* chars, std::size_t size,
                       std::uint16_t* stops) {
     std::size_t found = 0;
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < size; ++k) {
         stops[found] = static_cast<std::uint16_t>(k);
         found += table[chars[k]];
