@@ -96,6 +96,28 @@ ScanTables TablesOf(const Layout& layout) {
             ScanTableOf(layout, TranslitDirection::EngToRus)};
 }
 
+// Where the marker or format run that begins at `p` ('<' or '%') ends, or `p` for a '<' that begins
+// no marker: a marker goes from "<0x" to the next '>', or to the end of the text when there is none.
+std::size_t KeptEnd(std::string_view text, std::size_t p) {
+    const std::size_t n = text.size();
+    std::size_t end = p + 1;
+    if (text[p] == '<') {
+        if (n - p < 3 || text[p + 1] != '0' || text[p + 2] != 'x') {
+            return p;
+        }
+        // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search call.
+        end = p + 3;
+        while (end < n && text[end] != '>') {
+            ++end;
+        }
+        return end == n ? n : end + 1;
+    }
+    while (end < n && IsFormatRunChar(text[end])) {
+        ++end;
+    }
+    return end;
+}
+
 }  // namespace
 
 std::string Transliterate(std::string_view text, const Layout& layout, TranslitDirection direction) {
@@ -127,8 +149,9 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     std::array<std::uint8_t, Chunk + ShortMarker>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
     std::array<std::uint16_t, Chunk>
-        places;              // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
-    std::size_t keptTo = 0;  // where the last marker or format run ends, which may be past the stretch
+        places;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    // Where the last marker or format run ends, which may be past the stretch.
+    std::size_t keptTo = 0;
     for (std::size_t from = 0; from < n; from += Chunk) {
         const std::size_t size = std::min(Chunk, n - from);
         const std::uint8_t* chunk = in + from;
@@ -140,8 +163,7 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
             places[found] = static_cast<std::uint16_t>(k);
             found += static_cast<std::size_t>(entry >> 15);
         }
-        // Characters from `begin` to `end` (places in the text) pass over unchanged, as far as this stretch
-        // goes.
+        // Characters from `begin` to `end` of the text pass over unchanged, as far as the stretch goes.
         const auto keep = [&](std::size_t begin, std::size_t end) {
             std::memcpy(buffer.data() + (begin - from), in + begin, std::min(end, from + size) - begin);
         };
@@ -172,22 +194,9 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
                     continue;
                 }
             }
-            std::size_t end = p + 1;
-            if (text[p] == '<') {
-                if (n - p < 3 || text[p + 1] != '0' || text[p + 2] != 'x') {
-                    continue;  // a '<' that begins no marker is a character like any other
-                }
-                // The '>' of a marker is a few characters on: a plain loop finds it sooner than a
-                // search call.
-                end = p + 3;
-                while (end < n && text[end] != '>') {
-                    ++end;
-                }
-                end = end == n ? n : end + 1;  // an unclosed marker keeps the rest of the text as it is
-            } else {
-                while (end < n && IsFormatRunChar(text[end])) {
-                    ++end;
-                }
+            const std::size_t end = KeptEnd(text, p);
+            if (end == p) {
+                continue;  // a '<' that begins no marker is a character like any other
             }
             keep(p, end);
             keptTo = end;

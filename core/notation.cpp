@@ -145,16 +145,17 @@ constexpr std::array<std::uint8_t, 256> HexValues = [] {
         const unsigned first = s[6] - unsigned{'0'};
         const unsigned second = s[7] - unsigned{'0'};
         const unsigned third = s[8] - unsigned{'0'};
-        const unsigned two = static_cast<unsigned>(second < 10);
-        const unsigned three = two & static_cast<unsigned>(third < 10);
+        const auto two = static_cast<unsigned>(second < 10);
+        const auto three = two & static_cast<unsigned>(third < 10);
         const unsigned digits = 1 + two + three;
         const unsigned value =
             first * (1 + 9 * two + 90 * three) + second * (two + 9 * three) * two + third * three;
-        const unsigned differences =
-            (s[1] ^ unsigned{'0'}) | (s[2] ^ unsigned{'x'}) | (s[3] ^ unsigned{'F'}) |
-            (s[5] ^ unsigned{'='}) | (s[6 + digits] ^ unsigned{'>'}) | static_cast<unsigned>(lead > 1) |
-            static_cast<unsigned>(first > 9) | static_cast<unsigned>((first == 0) & (digits > 1)) |
-            static_cast<unsigned>(value > 255);
+        const unsigned differences = (s[1] ^ unsigned{'0'}) | (s[2] ^ unsigned{'x'}) |
+                                     (s[3] ^ unsigned{'F'}) | (s[5] ^ unsigned{'='}) |
+                                     (s[6 + digits] ^ unsigned{'>'}) | static_cast<unsigned>(lead > 1) |
+                                     static_cast<unsigned>(first > 9) |
+                                     (static_cast<unsigned>(first == 0) & static_cast<unsigned>(digits > 1)) |
+                                     static_cast<unsigned>(value > 255);
         if (differences == 0) {
             return Unit{
                 7 + digits, 2, {static_cast<std::uint8_t>(ParamA + lead), static_cast<std::uint8_t>(value)}};
@@ -215,8 +216,8 @@ const TypedTable& TypedChars() {
 
 // "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
 char* AppendParameterMarker(char* out, std::uint8_t lead, unsigned value) {
-    std::memcpy(out, lead == ParamA ? "<0xFA=" : "<0xFB=", 6);
-    out += 6;
+    const std::string_view start = lead == ParamA ? "<0xFA=" : "<0xFB=";
+    out = std::copy_n(start.data(), start.size(), out);
     // Every digit is written and the text moves on past those that count: how many digits a
     // parameter has follows no pattern that a branch on it could learn.
     *out = static_cast<char>('0' + value / 100);

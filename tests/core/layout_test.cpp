@@ -319,10 +319,11 @@ TEST(TransliterateReferenceTest, KeptStretchesAtEveryPlace) {
                                           {"<0x", letters}}};
     for (const Piece& piece : pieces) {
         for (std::size_t at = 0; at < 8400; at += at < 3900 ? 97 : 1) {
-            const std::string before(at, 'q');
-            const std::string expected = Transliterate(before, NewLayout, E2R) + piece.Text + piece.Tail;
-            ASSERT_EQ(Transliterate(before + piece.Text + letters, NewLayout, E2R), expected)
-                << piece.Text << " at " << at;
+            std::string text(at, 'q');
+            std::string expected = Transliterate(text, NewLayout, E2R);
+            expected.append(piece.Text).append(piece.Tail);
+            text.append(piece.Text).append(letters);
+            ASSERT_EQ(Transliterate(text, NewLayout, E2R), expected) << piece.Text << " at " << at;
         }
     }
 }

@@ -393,7 +393,7 @@ TEST(LongBlockTest, UnitsAtEveryPlaceOfALongText) {
         {"<0x0d>", {'<', '0', 'x', '0', 'd', '>'}},
         {"<0xFB=7><0xFF>", {0xFB, 0x07, 0xFF}},
     }};
-    constexpr std::size_t Tail = 40;
+    constexpr std::size_t Tail = 2200;  // enough for the text after a unit to be read a stretch at a time
     for (const Piece& piece : pieces) {
         for (std::size_t at = 0; at < 4600; ++at) {
             const std::string text = std::string(at, 'a') + piece.Text + std::string(Tail, 'b');
