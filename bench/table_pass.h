@@ -13,9 +13,8 @@ using PassTable = std::array<std::uint8_t, 256>;
 // The table the floor looks every byte up in.
 extern const PassTable FloorTable;
 
-// out[i] = FloorTable[in[i]] for i below `size`. Built in a translation unit of its own at -O2: at -O3
-// GCC 12 vectorises this loop into byte-by-byte vector inserts that run 1.6-1.75x slower than the
-// plain loop, and a floor that slow would flatter every figure measured against it.
+// out[i] = FloorTable[in[i]] for i below `size`. Built in a translation unit of its own at -O2, where
+// the loop stays the plain scalar one; how the -O3 build compares is told in bench/notes.md.
 void TablePassAtO2(const std::uint8_t* in, std::uint8_t* out, std::size_t size);
 
 // The same loop as the rest of the benchmarks are built, at -O3, to show what the floor would be there.

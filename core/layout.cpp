@@ -66,9 +66,11 @@ bool IsFormatRunChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// One direction of one layout for the scan: the low byte is what the character becomes, and
-// RunEnds marks '<' and '%', where a marker or a format run may begin.
-constexpr std::uint16_t RunEnds = 0x100;
+// One direction of one layout for the scan: the low byte is what the character becomes, RunEnds
+// (the top bit) marks '<' and '%', where a marker or a format run may begin, and RunChar the
+// characters a format run goes on over.
+constexpr std::uint16_t RunEnds = 0x8000;
+constexpr std::uint16_t RunChar = 0x100;
 using ScanTable = std::array<std::uint16_t, 256>;
 
 ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
@@ -79,6 +81,11 @@ ScanTable ScanTableOf(const Layout& layout, TranslitDirection direction) {
     }
     table['<'] |= RunEnds;  // the low byte stays what '<' becomes where it begins no marker
     table['%'] |= RunEnds;
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        if (IsFormatRunChar(static_cast<char>(c))) {
+            table[c] |= RunChar;
+        }
+    }
     return table;
 }
 
@@ -89,8 +96,26 @@ ScanTables TablesOf(const Layout& layout) {
             ScanTableOf(layout, TranslitDirection::EngToRus)};
 }
 
-std::uint8_t ConversionOf(const ScanTable& table, char c) {
-    return static_cast<std::uint8_t>(table[static_cast<std::uint8_t>(c)]);
+// Where the marker or format run that begins at `p` ('<' or '%') ends, or `p` for a '<' that begins
+// no marker: a marker goes from "<0x" to the next '>', or to the end of the text when there is none.
+std::size_t KeptEnd(std::string_view text, std::size_t p) {
+    const std::size_t n = text.size();
+    std::size_t end = p + 1;
+    if (text[p] == '<') {
+        if (n - p < 3 || text[p + 1] != '0' || text[p + 2] != 'x') {
+            return p;
+        }
+        // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search call.
+        end = p + 3;
+        while (end < n && text[end] != '>') {
+            ++end;
+        }
+        return end == n ? n : end + 1;
+    }
+    while (end < n && IsFormatRunChar(text[end])) {
+        ++end;
+    }
+    return end;
 }
 
 }  // namespace
@@ -110,78 +135,74 @@ std::string Transliterate(std::string_view text, const Layout& layout, TranslitD
     }
     const ScanTable& table = *known;
 
-    // One pass from the text into a small buffer that is appended to the result whenever it is
-    // full: the result is written once, in one allocation, while the buffer stays in the cache.
+    // A stretch at a time, into a small buffer that is appended to the result when the stretch is
+    // done, so that the result is written once, in one allocation, while the buffer stays in the
+    // cache. First every character as the layout converts it, noting where a '<' or '%' stands with
+    // no branch per character (every place is stored, the count moves on by the table's flag); then
+    // the markers and format runs among those places get their own characters back.
     const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
     const std::size_t n = text.size();
     std::string result;
     result.reserve(n);
     constexpr std::size_t Chunk = 4096;
-    std::array<std::uint8_t, Chunk>
+    constexpr std::size_t ShortMarker = 6;  // "<0xHH>"
+    std::array<std::uint8_t, Chunk + ShortMarker>
         buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
-    std::size_t used = 0;
-    const auto flush = [&] {
-        result.append(reinterpret_cast<const char*>(buffer.data()), used);
-        used = 0;
-    };
-    // Characters that pass over unchanged: a marker or a format run, or the rest after an unclosed marker.
-    const auto keep = [&](std::size_t from, std::size_t to) {
-        if (to - from > Chunk - used) {
-            flush();
-            if (to - from > Chunk) {
-                result.append(text.substr(from, to - from));
-                return;
-            }
-        }
-        std::memcpy(buffer.data() + used, in + from, to - from);
-        used += to - from;
-    };
-    std::size_t p = 0;
-    while (p < n) {
-        // Characters that stand one for one for others, as far as the buffer has room.
-        const std::size_t room = std::min(n - p, Chunk - used);
-        const std::uint8_t* from = in + p;
-        std::uint8_t* out = buffer.data() + used;
-        std::size_t k = 0;
+    std::array<std::uint16_t, Chunk>
+        places;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    // Where the last marker or format run ends, which may be past the stretch.
+    std::size_t keptTo = 0;
+    for (std::size_t from = 0; from < n; from += Chunk) {
+        const std::size_t size = std::min(Chunk, n - from);
+        const std::uint8_t* chunk = in + from;
+        std::size_t found = 0;
 #pragma GCC unroll 4
-        for (; k < room; ++k) {
-            const std::uint16_t entry = table[from[k]];
-            if ((entry & RunEnds) != 0) {
-                break;
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint16_t entry = table[chunk[k]];
+            buffer[k] = static_cast<std::uint8_t>(entry);
+            places[found] = static_cast<std::uint16_t>(k);
+            found += static_cast<std::size_t>(entry >> 15);
+        }
+        // Characters from `begin` to `end` of the text pass over unchanged, as far as the stretch goes.
+        const auto keep = [&](std::size_t begin, std::size_t end) {
+            std::memcpy(buffer.data() + (begin - from), in + begin, std::min(end, from + size) - begin);
+        };
+        if (keptTo > from) {
+            keep(from, keptTo);
+        }
+        for (std::size_t s = 0; s < found; ++s) {
+            const std::size_t p = from + places[s];
+            if (p < keptTo) {
+                continue;
             }
-            out[k] = static_cast<std::uint8_t>(entry);
-        }
-        p += k;
-        used += k;
-        if (used == Chunk) {
-            flush();
-            continue;
-        }
-        if (p == n) {
-            break;
-        }
-        std::size_t end = p + 1;
-        if (text[p] == '<' && n - p >= 3 && text[p + 1] == '0' && text[p + 2] == 'x') {
-            // The '>' of a marker is a few characters on: a plain loop finds it sooner than a search call.
-            end = p + 3;
-            while (end < n && text[end] != '>') {
-                ++end;
+            // The two common shapes, "<0xHH>" and "%d", are told by one test each of what stands
+            // where, and copied back in pieces of a fixed size (past the stretch, into its spare room).
+            const std::uint8_t* at = in + p;
+            if (n - p >= ShortMarker) {
+                const unsigned differences = (at[0] ^ unsigned{'<'}) | (at[1] ^ unsigned{'0'}) |
+                                             (at[2] ^ unsigned{'x'}) | (at[5] ^ unsigned{'>'}) |
+                                             static_cast<unsigned>(at[3] == '>') |
+                                             static_cast<unsigned>(at[4] == '>');
+                if (differences == 0) {
+                    std::memcpy(buffer.data() + (p - from), at, ShortMarker);
+                    keptTo = p + ShortMarker;
+                    continue;
+                }
+                if (at[0] == '%' && (table[at[1]] & RunChar) != 0 && (table[at[2]] & RunChar) == 0) {
+                    std::memcpy(buffer.data() + (p - from), at, 2);
+                    keptTo = p + 2;
+                    continue;
+                }
             }
-            end = end == n ? n : end + 1;  // an unclosed marker keeps the rest of the text as it is
-        } else if (text[p] == '%') {
-            while (end < n && IsFormatRunChar(text[end])) {
-                ++end;
+            const std::size_t end = KeptEnd(text, p);
+            if (end == p) {
+                continue;  // a '<' that begins no marker is a character like any other
             }
-        } else {
-            // A '<' that begins no marker is a character like any other ('<' is a code of the new layout).
-            buffer[used++] = ConversionOf(table, text[p]);
-            ++p;
-            continue;
+            keep(p, end);
+            keptTo = end;
         }
-        keep(p, end);
-        p = end;
+        result.append(reinterpret_cast<const char*>(buffer.data()), size);
     }
-    flush();
     return result;
 }
 

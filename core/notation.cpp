@@ -106,7 +106,8 @@ using Unit = MarkerRead;
 
 // A unit that begins with '<': a fixed marker (the byte of "<0xHH>" is in MarkerTable), a parameter
 // marker, or the plain character; read by the one marker reader the PO form reads through too.
-Unit ReadMarkerUnit(std::string_view text, std::size_t p) {
+// Out of line, so that the common case below stays small where it is inlined.
+[[gnu::noinline]] Unit ReadMarkerUnitSlowly(std::string_view text, std::size_t p) {
     Unit unit = ReadHexMarker(text, p);
     if (unit.Length == 0) {
         unit = ReadParameterMarker(text, p);
@@ -119,19 +120,78 @@ Unit ReadMarkerUnit(std::string_view text, std::size_t p) {
     return Unit{1, 1, {'<', 0}};
 }
 
-// The unit at `p` (< text.size()). EncodeBlock and EncodedLength both read text through this, so the
-// meter always counts exactly what the store writes. Kept small so that plain characters stay cheap.
-inline Unit ReadUnit(std::string_view text, std::size_t p) {
-    const char c = text[p];
-    if (c == '<') {
-        return ReadMarkerUnit(text, p);
+// The value of each character as an upper-case hex digit, NotHex for the others: looked up, not
+// branched on, since the digits of the markers in a text follow no pattern a predictor could learn.
+constexpr std::uint8_t NotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> HexValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        values[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                    : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                                           : NotHex;
     }
-    if (c == '\r') {
-        // The editor's line break: CR and whatever follows it are never stored. At the very end of
-        // the text the length reaches one past it, which the callers treat as the end.
-        return Unit{2, 0, {0, 0}};
+    return values;
+}();
+
+// As ReadMarkerUnitSlowly, for what is not a fixed marker. Where a whole parameter marker would
+// fit, "<0xFA=n>" and "<0xFB=n>" are read by computing, not branching: which lead it has and how
+// many digits fall at random in a text. The result is tested once.
+[[gnu::noinline]] Unit ReadParameterMarkerQuickly(std::string_view text, std::size_t p) {
+    constexpr std::size_t LongestMarker = 10;  // "<0xFA=255>"
+    if (text.size() - p >= LongestMarker) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(text.data() + p);
+        // One to three digits, no leading zero ("0" alone is one), at most 255.
+        const unsigned lead = s[4] - unsigned{'A'};  // 0 for 0xFA, 1 for 0xFB
+        const unsigned first = s[6] - unsigned{'0'};
+        const unsigned second = s[7] - unsigned{'0'};
+        const unsigned third = s[8] - unsigned{'0'};
+        const auto two = static_cast<unsigned>(second < 10);
+        const auto three = two & static_cast<unsigned>(third < 10);
+        const unsigned digits = 1 + two + three;
+        const unsigned value =
+            first * (1 + 9 * two + 90 * three) + second * (two + 9 * three) * two + third * three;
+        const unsigned differences = (s[1] ^ unsigned{'0'}) | (s[2] ^ unsigned{'x'}) |
+                                     (s[3] ^ unsigned{'F'}) | (s[5] ^ unsigned{'='}) |
+                                     (s[6 + digits] ^ unsigned{'>'}) | static_cast<unsigned>(lead > 1) |
+                                     static_cast<unsigned>(first > 9) |
+                                     (static_cast<unsigned>(first == 0) & static_cast<unsigned>(digits > 1)) |
+                                     static_cast<unsigned>(value > 255);
+        if (differences == 0) {
+            return Unit{
+                7 + digits, 2, {static_cast<std::uint8_t>(ParamA + lead), static_cast<std::uint8_t>(value)}};
+        }
     }
-    return Unit{1, 1, {c == '*' ? std::uint8_t{0x00} : static_cast<std::uint8_t>(c), 0}};
+    return ReadMarkerUnitSlowly(text, p);
+}
+
+// As ReadMarkerUnitSlowly. A fixed marker, the most common unit by far, is told by one test of
+// the differences of its six characters from the shape, which almost always comes out the same way.
+inline Unit ReadMarkerUnit(std::string_view text, std::size_t p, const ByteKinds& kinds) {
+    if (text.size() - p >= FixedMarkerLength) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(text.data() + p);
+        const unsigned high = HexValues[s[3]];
+        const unsigned low = HexValues[s[4]];
+        const auto byte = static_cast<std::uint8_t>(high * 16 + low);
+        const unsigned differences =
+            (s[1] ^ unsigned{'0'}) | (s[2] ^ unsigned{'x'}) | (s[5] ^ unsigned{'>'}) |
+            ((high | low) & NotHex) |
+            (static_cast<unsigned>(kinds.Kind[byte]) ^ static_cast<unsigned>(ByteKind::Fixed));
+        if (differences == 0) {
+            return Unit{FixedMarkerLength, 1, {byte, 0}};
+        }
+    }
+    return ReadParameterMarkerQuickly(text, p);
+}
+
+// The unit at `p` (< text.size()), which is '<' or CR. EncodeBlock and EncodedLength both read text
+// through this, so the meter always counts exactly what the store writes.
+inline Unit ReadUnit(std::string_view text, std::size_t p, const ByteKinds& kinds) {
+    if (text[p] == '<') {
+        return ReadMarkerUnit(text, p, kinds);
+    }
+    // The editor's line break: CR and whatever follows it are never stored. At the very end of the
+    // text the length reaches one past it, which the callers treat as the end.
+    return Unit{2, 0, {0, 0}};
 }
 
 // What a character of typed text outside a marker stands for: the low byte is the byte it stores
@@ -157,13 +217,13 @@ const TypedTable& TypedChars() {
 // "<0xFA=" or "<0xFB=", the parameter in decimal, ">".
 char* AppendParameterMarker(char* out, std::uint8_t lead, unsigned value) {
     const std::string_view start = lead == ParamA ? "<0xFA=" : "<0xFB=";
-    out = std::copy(start.begin(), start.end(), out);
-    if (value >= 100) {
-        *out++ = static_cast<char>('0' + value / 100);
-    }
-    if (value >= 10) {
-        *out++ = static_cast<char>('0' + value / 10 % 10);
-    }
+    out = std::copy_n(start.data(), start.size(), out);
+    // Every digit is written and the text moves on past those that count: how many digits a
+    // parameter has follows no pattern that a branch on it could learn.
+    *out = static_cast<char>('0' + value / 100);
+    out += static_cast<std::size_t>(value >= 100);
+    *out = static_cast<char>('0' + value / 10 % 10);
+    out += static_cast<std::size_t>(value >= 10);
     *out++ = static_cast<char>('0' + value % 10);
     *out++ = '>';
     return out;
@@ -182,6 +242,53 @@ std::size_t ShownLength(const ShownBytes& table, const std::uint8_t* data, std::
         }
     }
     return length;
+}
+
+// Typed text is read a stretch at a time, small enough that a stretch's bytes and the places of its
+// units stay in the first-level cache between the two passes over it. The places are offsets into
+// the stretch, so they fit in 16 bits.
+constexpr std::size_t TypedStretch = 2048;
+
+// The characters at which a stretch's plain run ends, 1 for each and 0 for the rest: for the meter
+// the starts of units ('<' and CR), for the store those and '*', which stores 0x00 and so is the
+// one plain character that the store does not copy as it stands.
+using StopTable = std::array<std::uint8_t, 256>;
+
+constexpr StopTable StopsAt(std::string_view stops) {
+    StopTable table{};
+    for (const char c : stops) {
+        table[static_cast<std::uint8_t>(c)] = 1;
+    }
+    return table;
+}
+
+constexpr StopTable MeterStops = StopsAt("<\r");
+constexpr StopTable StoreStops = StopsAt("<\r*");
+
+// The places of the stops in chars[0, size), in `stops`; the number of them is returned. Every
+// place is stored and the count moves on by the table's value, so that a character costs no branch
+// whether or not it stops a run.
+std::size_t FindStops(const StopTable& table, const std::uint8_t* chars, std::size_t size,
+                      std::uint16_t* stops) {
+    std::size_t found = 0;
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < size; ++k) {
+        stops[found] = static_cast<std::uint16_t>(k);
+        found += table[chars[k]];
+    }
+    return found;
+}
+
+// The step of CopyRun: a run of plain characters between two units is this long or shorter but for
+// a few, at the share of markers the game's text has.
+constexpr std::size_t RunCopy = 64;
+
+// Copies `count` bytes, and up to RunCopy - 1 more after them, in whole steps: a run's length falls
+// at random, and a copy that branches on it, as memcpy does by size, would mispredict at most runs.
+inline void CopyRun(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    for (std::size_t k = 0; k < count; k += RunCopy) {
+        std::memcpy(to + k, from + k, RunCopy);
+    }
 }
 
 }  // namespace
@@ -240,17 +347,57 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
     std::uint8_t* data = block.Data;
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
     const TypedTable& typed = TypedChars();
+    const ByteKinds& kinds = Kinds();
     const std::size_t limit = block.Size - 1;
     std::size_t written = 0;
     std::size_t p = 0;
+
+    // While a whole stretch of text lies ahead with some to spare and its bytes fit with room to
+    // spare (its n characters stand for at most n + 1 bytes: a parameter marker may begin on its
+    // last one), the runs between its stops are copied into the block as they stand, with the
+    // bytes of the units and of the '*'s between them. What the copies write past a run's end is
+    // overwritten by what follows, or zeroed at the end.
+    std::array<std::uint16_t, TypedStretch>
+        stops;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    while (text.size() - p >= TypedStretch + RunCopy && limit - written > TypedStretch + RunCopy) {
+        const std::uint8_t* in = chars + p;
+        const std::size_t found = FindStops(StoreStops, in, TypedStretch, stops.data());
+        std::uint8_t* out = data + written;
+        std::size_t w = 0;
+        std::size_t run = 0;  // where the run of plain characters before the next stop begins
+        for (std::size_t s = 0; s < found; ++s) {
+            const std::size_t k = stops[s];
+            if (k < run) {
+                continue;  // inside the unit before, as the character after a CR
+            }
+            CopyRun(out + w, in + run, k - run);
+            w += k - run;
+            if (in[k] == '*') {
+                out[w++] = 0x00;
+                run = k + 1;
+                continue;
+            }
+            const Unit unit = ReadUnit(text, p + k, kinds);
+            out[w] = unit.Bytes[0];
+            out[w + 1] = unit.Bytes[1];
+            w += unit.Count;
+            run = k + unit.Length;
+        }
+        if (run < TypedStretch) {
+            CopyRun(out + w, in + run, TypedStretch - run);
+            w += TypedStretch - run;
+            run = TypedStretch;
+        }
+        written += w;
+        p += run;
+    }
+
+    // The rest, near the limit: a run at a time, as far as the limit lets it.
     while (p < text.size() && written < limit) {
-        // Characters that stand for one byte each, as far as the limit lets them: one index for
-        // the text and the block alike, so that a character costs a lookup, a test and a store.
         const std::size_t room = std::min(text.size() - p, limit - written);
         const std::uint8_t* in = chars + p;
         std::uint8_t* out = data + written;
         std::size_t k = 0;
-#pragma GCC unroll 4
         for (; k < room; ++k) {
             const std::uint16_t entry = typed[in[k]];
             if ((entry & UnitStart) != 0) {
@@ -263,7 +410,7 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
         if (k == room) {
             continue;
         }
-        const Unit unit = ReadUnit(text, p);
+        const Unit unit = ReadUnit(text, p, kinds);
         if (unit.Count > 0) {
             data[written++] = unit.Bytes[0];
             if (unit.Count > 1 && written < limit) {  // else only the lead byte finds a place
@@ -278,29 +425,27 @@ void EncodeBlock(std::string_view text, TextBlock& block) {
 
 std::uint32_t EncodedLength(std::string_view text) {
     const auto* chars = reinterpret_cast<const std::uint8_t*>(text.data());
-    const TypedTable& typed = TypedChars();
-    std::uint32_t count = 0;
-    std::size_t p = 0;
-    while (p < text.size()) {
-        const std::size_t room = text.size() - p;
-        const std::uint8_t* in = chars + p;
-        std::size_t k = 0;
-#pragma GCC unroll 4
-        for (; k < room; ++k) {
-            if ((typed[in[k]] & UnitStart) != 0) {
-                break;
+    const ByteKinds& kinds = Kinds();
+    std::array<std::uint16_t, TypedStretch>
+        starts;  // NOLINT(cppcoreguidelines-pro-type-member-init): written before read
+    // Every character counts one; each unit then counts its bytes in place of its characters. A CR
+    // at the very end takes only the one character there is.
+    std::size_t count = text.size();
+    std::size_t unitEnd = 0;  // a unit that begins before this lies inside the one read last
+    for (std::size_t from = 0; from < text.size(); from += TypedStretch) {
+        const std::size_t size = std::min(TypedStretch, text.size() - from);
+        const std::size_t found = FindStops(MeterStops, chars + from, size, starts.data());
+        for (std::size_t s = 0; s < found; ++s) {
+            const std::size_t p = from + starts[s];
+            if (p < unitEnd) {
+                continue;
             }
+            const Unit unit = ReadUnit(text, p, kinds);
+            count = count + unit.Count - std::min(unit.Length, text.size() - p);
+            unitEnd = p + unit.Length;
         }
-        count += static_cast<std::uint32_t>(k);
-        p += k;
-        if (k == room) {
-            break;
-        }
-        const Unit unit = ReadUnit(text, p);
-        count += unit.Count;
-        p += unit.Length;
     }
-    return count;
+    return static_cast<std::uint32_t>(count);
 }
 
 void StoreBlockText(std::string_view text, TextBlock& block) {

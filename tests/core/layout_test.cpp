@@ -302,6 +302,32 @@ TEST(TransliterateReferenceTest, LongTextsMatchTheSearch) {
     }
 }
 
+// Each marker and format run at every place of texts some thousands of characters long, so that one
+// lies across every place where the conversion hands a stretch of its result on.
+TEST(TransliterateReferenceTest, KeptStretchesAtEveryPlace) {
+    struct Piece {
+        std::string Text;
+        std::string Tail;  // what the letters after it become: "<0x" without '>' keeps them
+    };
+    const std::string letters(40, 'Q');  // no format run goes on over capitals
+    const std::string converted = Transliterate(letters, NewLayout, E2R);
+    ASSERT_NE(converted, letters);
+    const std::array<Piece, 5> pieces = {{{"<0x0D>", converted},
+                                          {"<0xFA=12>", converted},
+                                          {"%02d", converted},
+                                          {"<0x" + std::string(30, 'q') + ">", converted},
+                                          {"<0x", letters}}};
+    for (const Piece& piece : pieces) {
+        for (std::size_t at = 0; at < 8400; at += at < 3900 ? 97 : 1) {
+            std::string text(at, 'q');
+            std::string expected = Transliterate(text, NewLayout, E2R);
+            expected.append(piece.Text).append(piece.Tail);
+            text.append(piece.Text).append(letters);
+            ASSERT_EQ(Transliterate(text, NewLayout, E2R), expected) << piece.Text << " at " << at;
+        }
+    }
+}
+
 TEST(TransliterateReferenceTest, EveryLetterGoesThereAndBack) {
     for (const Layout* layout : Layouts) {
         const std::string letters(layout->Rus.begin(), layout->Rus.end());

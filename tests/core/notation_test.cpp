@@ -377,6 +377,46 @@ TEST(LongBlockTest, DisplayStoreAndMeterFollowTheRules) {
     }
 }
 
+// Each kind of unit at every place of texts up to some thousands of characters long, so that one
+// lies across every place where the store and the meter hand a stretch of text on, and near the end
+// of a block that it fills exactly.
+TEST(LongBlockTest, UnitsAtEveryPlaceOfALongText) {
+    struct Piece {
+        std::string Text;
+        Bytes Stands;  // the bytes it stands for
+    };
+    const std::array<Piece, 6> pieces = {{
+        {"<0x0D>", {0x0D}},
+        {"<0xFA=255>", {0xFA, 0xFF}},
+        {"\r\n", {}},
+        {"\r<0x0D>", {'0', 'x', '0', 'D', '>'}},
+        {"<0x0d>", {'<', '0', 'x', '0', 'd', '>'}},
+        {"<0xFB=7><0xFF>", {0xFB, 0x07, 0xFF}},
+    }};
+    constexpr std::size_t Tail = 2200;  // enough for the text after a unit to be read a stretch at a time
+    for (const Piece& piece : pieces) {
+        for (std::size_t at = 0; at < 4600; ++at) {
+            const std::string text = std::string(at, 'a') + piece.Text + std::string(Tail, 'b');
+            Bytes all(at, 'a');
+            all.insert(all.end(), piece.Stands.begin(), piece.Stands.end());
+            all.insert(all.end(), Tail, 'b');
+            ASSERT_EQ(EncodedLength(text), all.size()) << Escaped(piece.Text) << " at " << at;
+            for (const std::size_t size : {all.size() + 1, all.size() + 3000}) {
+                BlockBuffer block = TextBlockOf(Bytes(size, 0xEE));
+                EncodeBlock(text, block);
+                Bytes expected = all;
+                expected.resize(size, 0x00);
+                ASSERT_EQ(BytesOf(block), expected)
+                    << Escaped(piece.Text) << " at " << at << ", block of " << size;
+            }
+        }
+    }
+    // A CR as the very last character stands for nothing and takes nothing after the text.
+    for (std::size_t at = 0; at < 4600; ++at) {
+        ASSERT_EQ(EncodedLength(std::string(at, 'a') + "\r"), at);
+    }
+}
+
 // ---- Every byte value --------------------------------------------------------------------------
 
 TEST(EveryByteTest, DecodeThenEncodeGivesTheByteBack) {
