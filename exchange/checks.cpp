@@ -122,8 +122,9 @@ public:
         Place(given, reference, record);
     }
 
-    // The records no entry named.
+    // The suggestions for the unknown words, and the records no entry named.
     void Finish() {
+        SuggestForUnknownWords();
         for (std::size_t row = 0; row < Named.size(); ++row) {
             if (!Named[row]) {
                 Plan.WithoutEntry.push_back(static_cast<int>(row));
@@ -217,22 +218,41 @@ private:
                             [&item](const FindingItem& seen) { return seen.Text == item.Text; })) {
                 continue;
             }
-            // A dictionary takes far longer to suggest than to spell, and a name it does not know comes
-            // back in entry after entry: each word's suggestions are asked for once a plan.
-            auto known = SuggestionsOf.find(item.Text);
-            if (known == SuggestionsOf.end()) {
-                std::vector<std::string> suggestions;
-                for (const std::string& suggestion :
-                     Spelling->Suggestions(text.substr(span.Offset, span.Length), SpellingSuggestions)) {
-                    suggestions.push_back(Cp1251ToUtf8(suggestion));
-                }
-                known = SuggestionsOf.emplace(item.Text, std::move(suggestions)).first;
-            }
-            item.Suggestions = known->second;
             words.push_back(std::move(item));
         }
         if (!words.empty()) {
             Add(entry, record, Severity::Warning, FindingKind::UnknownWords).Items = std::move(words);
+        }
+    }
+
+    // The suggestions of every unknown word, once the entries are read: a dictionary takes far longer
+    // to suggest than to spell, so each word is asked about once, all of them together, and a name it
+    // does not know, which comes back in entry after entry, costs one question.
+    void SuggestForUnknownWords() {
+        if (Spelling == nullptr) {
+            return;
+        }
+        std::map<std::string, std::size_t> indexOf;  // UTF-8 word: its place in `words`
+        std::vector<std::string> words;              // cp1251
+        for (const Finding& finding : Plan.Findings) {
+            if (finding.Kind == FindingKind::UnknownWords) {
+                for (const FindingItem& item : finding.Items) {
+                    if (indexOf.emplace(item.Text, words.size()).second) {
+                        words.push_back(Utf8ToCp1251(item.Text).Text);
+                    }
+                }
+            }
+        }
+        const std::vector<std::vector<std::string>> each =
+            Spelling->SuggestionsOfEach(words, SpellingSuggestions);
+        for (Finding& finding : Plan.Findings) {
+            if (finding.Kind == FindingKind::UnknownWords) {
+                for (FindingItem& item : finding.Items) {
+                    for (const std::string& suggestion : each[indexOf.at(item.Text)]) {
+                        item.Suggestions.push_back(Cp1251ToUtf8(suggestion));
+                    }
+                }
+            }
         }
     }
 
@@ -439,7 +459,6 @@ private:
     std::string Exe;
     GameEdition ReferenceEdition;
     const Speller* Spelling;
-    std::map<std::string, std::vector<std::string>> SuggestionsOf;  // UTF-8 word: its suggestions
     std::map<int, std::size_t> FirstLine;
     std::vector<std::optional<RecordTexts>> Texts;
     std::vector<std::optional<RecordTexts>> OriginalTexts;

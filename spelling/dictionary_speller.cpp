@@ -4,10 +4,14 @@
 #include <hunspell.hxx>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "cp1251.h"
 #include "spelling.h"
@@ -208,6 +212,7 @@ std::unique_ptr<DictionarySpeller> DictionarySpeller::OpenPair(std::string& prob
     auto speller = std::unique_ptr<DictionarySpeller>(
         new DictionarySpeller(std::move(engine), dic, std::move(personalList)));
     speller->Utf8 = encoding == "UTF-8";
+    speller->Aff = aff;
     if (!speller->PersonalList.empty()) {
         std::ifstream list(speller->PersonalList, std::ios::binary);
         std::string line;
@@ -216,7 +221,8 @@ std::unique_ptr<DictionarySpeller> DictionarySpeller::OpenPair(std::string& prob
                 line.pop_back();
             }
             if (!line.empty()) {
-                speller->Engine->add(speller->Utf8 ? line : Utf8ToCp1251(line));
+                speller->PersonalWords.push_back(speller->Utf8 ? line : Utf8ToCp1251(line));
+                speller->Engine->add(speller->PersonalWords.back());
             }
         }
     }
@@ -276,8 +282,92 @@ bool DictionarySpeller::AddToPersonal(std::string_view cp1251Word, std::string& 
         problem = "cannot write the personal word list " + PathText(PersonalList);
         return false;
     }
-    Engine->add(ToDictionary(cp1251Word));
+    PersonalWords.push_back(ToDictionary(cp1251Word));
+    Engine->add(PersonalWords.back());
     return true;
+}
+
+namespace {
+
+// The words a batch of suggestions is for, shared with the threads of the copies: a copy that is
+// still being let go of when the batch is done keeps it alive by itself.
+struct SuggestionBatch {
+    std::vector<std::string> Words;  // as the dictionary's encoding has them
+    std::size_t Most = 0;
+    bool Utf8 = true;
+    std::atomic<std::size_t> Next{0};
+    std::mutex Lock;
+    std::condition_variable AllDone;
+    std::size_t Done = 0;                        // under Lock
+    std::vector<std::vector<std::string>> Each;  // cp1251; a word's once it is counted in Done
+
+    // Asks `engine` about the next word not yet taken until none is left.
+    void Work(Hunspell& engine) {
+        for (std::size_t i = Next++; i < Words.size(); i = Next++) {
+            std::vector<std::string> found;
+            try {
+                found = engine.suggest(Words[i]);
+            } catch (const std::exception&) {
+                found.clear();  // out of memory: the word goes without suggestions
+            }
+            if (found.size() > Most) {
+                found.resize(Most);
+            }
+            if (Utf8) {
+                std::transform(found.begin(), found.end(), found.begin(),
+                               [](const std::string& word) { return Utf8ToCp1251(word); });
+            }
+            const std::lock_guard<std::mutex> held(Lock);
+            Each[i] = std::move(found);
+            if (++Done == Words.size()) {
+                AllDone.notify_all();
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::vector<std::string>> DictionarySpeller::SuggestionsOfEach(
+    const std::vector<std::string>& cp1251Words, std::size_t most) const {
+    if (cp1251Words.empty()) {
+        return {};
+    }
+    auto batch = std::make_shared<SuggestionBatch>();
+    for (const std::string& word : cp1251Words) {
+        batch->Words.push_back(ToDictionary(word));
+    }
+    batch->Most = most;
+    batch->Utf8 = Utf8;
+    batch->Each.resize(cp1251Words.size());
+    // Each engine takes the next word not yet taken: this one at once, the copies as soon as they are
+    // open. A copy takes as long to let go of as to open, which its thread does after the batch is
+    // done, unwaited for.
+    constexpr std::size_t MostCopies = 3;
+    constexpr std::size_t WordsForACopy = 2;  // fewer words a copy than this: not worth opening one
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t copies = std::min({MostCopies, cores - 1, cp1251Words.size() / WordsForACopy});
+    for (std::size_t c = 0; c < copies; ++c) {
+        try {
+            std::thread([batch, aff = HunspellPath(Aff), dic = HunspellPath(Dic), personal = PersonalWords] {
+                try {
+                    Hunspell copy(aff.c_str(), dic.c_str());
+                    for (const std::string& word : personal) {
+                        copy.add(word);
+                    }
+                    batch->Work(copy);
+                } catch (const std::exception&) {
+                    // No room for a copy: the engines there are do the words.
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            break;  // no thread to be had
+        }
+    }
+    batch->Work(*Engine);
+    std::unique_lock<std::mutex> held(batch->Lock);
+    batch->AllDone.wait(held, [&batch] { return batch->Done == batch->Words.size(); });
+    return batch->Each;
 }
 
 const std::filesystem::path& DictionarySpeller::DictionaryPath() const {

@@ -36,6 +36,9 @@ public:
     virtual bool Knows(std::string_view cp1251Word) const = 0;
     // Up to `most` replacements, best first, cp1251.
     virtual std::vector<std::string> Suggestions(std::string_view cp1251Word, std::size_t most) const = 0;
+    // Suggestions of each of `cp1251Words`, in their order; a speller may work on several at once.
+    virtual std::vector<std::vector<std::string>> SuggestionsOfEach(
+        const std::vector<std::string>& cp1251Words, std::size_t most) const;
 };
 
 // The words of WordsToCheck that `speller` does not know.
@@ -71,6 +74,10 @@ public:
 
     bool Knows(std::string_view cp1251Word) const override;
     std::vector<std::string> Suggestions(std::string_view cp1251Word, std::size_t most) const override;
+    // A suggestion takes a dictionary this size some 15 to 50 ms, about half of opening it anew: beside
+    // this one, up to three copies are opened on other threads, and they all suggest at once.
+    std::vector<std::vector<std::string>> SuggestionsOfEach(const std::vector<std::string>& cp1251Words,
+                                                            std::size_t most) const override;
     void Skip(std::string_view cp1251Word);  // known until ForgetSkipped (the window: disconnect)
     void ForgetSkipped();
     // Known from now on, and appended to the personal list file (one word a line, UTF-8, LF;
@@ -89,7 +96,9 @@ private:
     std::string ToDictionary(std::string_view cp1251Word) const;
 
     std::unique_ptr<Hunspell> Engine;
-    bool Utf8 = true;  // the dictionary's words are UTF-8; else code page 1251 as ours
+    std::filesystem::path Aff;
+    std::vector<std::string> PersonalWords;  // as the dictionary's encoding has them
+    bool Utf8 = true;                        // the dictionary's words are UTF-8; else code page 1251 as ours
     std::filesystem::path Dic;
     std::filesystem::path PersonalList;
     std::set<std::string, std::less<>> Skipped;  // cp1251

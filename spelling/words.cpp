@@ -81,6 +81,16 @@ std::vector<WordSpan> WordsToCheck(std::string_view text, MarkerLengthRule rule)
     return words;
 }
 
+std::vector<std::vector<std::string>> Speller::SuggestionsOfEach(const std::vector<std::string>& cp1251Words,
+                                                                 std::size_t most) const {
+    std::vector<std::vector<std::string>> each;
+    each.reserve(cp1251Words.size());
+    for (const std::string& word : cp1251Words) {
+        each.push_back(Suggestions(word, most));
+    }
+    return each;
+}
+
 std::vector<WordSpan> UnknownWords(const Speller& speller, std::string_view text, MarkerLengthRule rule) {
     std::vector<WordSpan> unknown;
     for (const WordSpan& word : WordsToCheck(text, rule)) {

@@ -2,6 +2,7 @@
 // The words a text is checked by, and Hunspell over a tiny dictionary and over the Russian one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -19,6 +20,7 @@ std::string Cp(std::u16string_view text) {
 
 std::vector<std::string> Words(std::string_view text, const std::vector<WordSpan>& spans) {
     std::vector<std::string> words;
+    words.reserve(spans.size());
     for (const WordSpan& span : spans) {
         words.emplace_back(text.substr(span.Offset, span.Length));
     }
@@ -72,7 +74,9 @@ class ListSpeller final : public Speller {
 public:
     explicit ListSpeller(std::set<std::string, std::less<>> known) : Known(std::move(known)) {}
     bool Knows(std::string_view word) const override { return Known.find(word) != Known.end(); }
-    std::vector<std::string> Suggestions(std::string_view, std::size_t) const override { return {}; }
+    std::vector<std::string> Suggestions(std::string_view /*word*/, std::size_t /*most*/) const override {
+        return {};
+    }
 
 private:
     std::set<std::string, std::less<>> Known;
@@ -90,11 +94,11 @@ TEST(UnknownWordsTest, GivesTheSpansOfTheWordsTheSpellerDoesNotKnow) {
 
 // A dictionary of a few words, in UTF-8 as the Russian one is, or in code page 1251.
 std::filesystem::path WriteDictionary(const std::filesystem::path& folder, bool utf8 = true) {
-    const std::u16string words[] = {u"привет", u"здесь", u"кто-то", u"ёлка", u"слово"};
+    const std::array<std::u16string_view, 5> words = {u"привет", u"здесь", u"кто-то", u"ёлка", u"слово"};
     std::string aff = utf8 ? "SET UTF-8\n" : "SET microsoft-cp1251\n";
-    std::string dic = std::to_string(std::size(words)) + "\n";
+    std::string dic = std::to_string(words.size()) + "\n";
     const auto encode = [utf8](std::u16string_view text) {
-        const std::string cp = Cp(text);
+        std::string cp = Cp(text);
         if (!utf8) {
             return cp;
         }
@@ -114,7 +118,7 @@ std::filesystem::path WriteDictionary(const std::filesystem::path& folder, bool 
     for (const std::u16string_view word : words) {
         dic += encode(word) + "\n";
     }
-    const std::filesystem::path stem = folder / "tiny";
+    std::filesystem::path stem = folder / "tiny";
     std::ofstream(std::filesystem::path(stem).concat(".aff"), std::ios::binary) << aff;
     std::ofstream(std::filesystem::path(stem).concat(".dic"), std::ios::binary) << dic;
     return stem;
@@ -165,6 +169,23 @@ TEST_F(DictionarySpellerTest, SuggestsInCodePage1251UpToTheNumberAsked) {
     EXPECT_LE(suggestions.size(), 3U);
     EXPECT_EQ(suggestions[0], Cp(u"привет"));
     EXPECT_TRUE(speller->Suggestions(Cp(u"сдесь"), 0).empty());
+}
+
+TEST_F(DictionarySpellerTest, SuggestsForManyWordsAtOnceAsForEachAlone) {
+    std::string problem;
+    const auto speller = DictionarySpeller::Open(problem, Stem, PersonalList);
+    ASSERT_NE(speller, nullptr) << problem;
+    ASSERT_TRUE(speller->AddToPersonal(Cp(u"гильдия"), problem)) << problem;
+    const std::vector<std::string> words =
+        Cps({u"превет", u"сдесь", u"слоо", u"гильдея", u"ёлкка", u"превет", u"кто-та", u"прывет", u"злесь"});
+    const std::vector<std::vector<std::string>> each = speller->SuggestionsOfEach(words, 2);
+    ASSERT_EQ(each.size(), words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(each[i], speller->Suggestions(words[i], 2)) << i;
+        EXPECT_FALSE(each[i].empty()) << i;
+    }
+    EXPECT_EQ(each[3][0], Cp(u"гильдия")) << "the copies know the personal words too";
+    EXPECT_TRUE(speller->SuggestionsOfEach({}, 3).empty());
 }
 
 TEST_F(DictionarySpellerTest, ReadsACodePage1251Dictionary) {

@@ -52,7 +52,9 @@ public:
         }
     }
     bool Knows(std::string_view word) const override { return Known.find(word) != Known.end(); }
-    std::vector<std::string> Suggestions(std::string_view, std::size_t) const override { return {}; }
+    std::vector<std::string> Suggestions(std::string_view /*word*/, std::size_t /*most*/) const override {
+        return {};
+    }
 
 private:
     std::set<std::string, std::less<>> Known;
