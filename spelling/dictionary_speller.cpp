@@ -17,6 +17,9 @@
 #include "spelling.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the macros
+#endif
 #include <windows.h>
 #endif
 
@@ -91,7 +94,8 @@ std::string HunspellPath(const std::filesystem::path& path) {
     if (error) {
         full = path;
     }
-    const std::u8string utf8 = full.make_preferred().u8string();
+    // The system takes a path of that form as it is: no "..", no "/".
+    const std::u8string utf8 = full.lexically_normal().make_preferred().u8string();
     return "\\\\?\\" + std::string(utf8.begin(), utf8.end());
 #else
     return path.string();
