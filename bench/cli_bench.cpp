@@ -399,10 +399,9 @@ int main(int argc, char** argv) try {
     benchmark::RegisterBenchmark("FastRead", FastRead)->UseRealTime();
     const Figures figures = RunBenchmarks(argc, argv);
 
-    // The figures of the benchmarks that run once an input.
-    const auto perInput = [](const char* name) {
-        return std::string(name) + "/iterations:" + std::to_string(Inputs) + "/real_time";
-    };
+    // The figures of the benchmarks that run once an input, as the reporter keys them: without the
+    // count of iterations.
+    const auto perInput = [](const char* name) { return std::string(name) + "/real_time"; };
     const std::vector<Comparison> table = {
         {"Export of 156 records, whole process", perInput("Export"), perInput("CliFloor"), 2},
         {"Import of 156 records, whole process", perInput("Import"), perInput("CliFloor"), 2},
