@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Hunspell over the Russian dictionary: the text converted at the dictionary's edge, the personal word
-// list read at opening and appended to, the words skipped for a session.
+// list read at opening and appended to, the words skipped until forgotten.
 #include <hunspell.hxx>
 
 #include <algorithm>

@@ -54,7 +54,7 @@ std::vector<std::filesystem::path> DictionaryPlaces();
 std::filesystem::path PersonalWordListPath();
 
 // Hunspell over the Russian dictionary, with the user's personal word list and the words skipped
-// for this session.
+// until ForgetSkipped.
 class DictionarySpeller final : public Speller {
 public:
     // The dictionary in the first of DictionaryPlaces() that holds both ru_RU.aff and ru_RU.dic,
