@@ -10,6 +10,7 @@
 #include "block_table.h"
 #include "cp1251.h"
 #include "notation.h"
+#include "spelling.h"
 #include "text_findings.h"
 
 namespace glyphary {
@@ -98,6 +99,7 @@ public:
           Table(LayoutOf(layout)),
           Exe(context.Executable),
           ReferenceEdition(referenceEdition),
+          Spelling(context.Spelling),
           Texts(blocks.size()),
           OriginalTexts(Originals.size()),
           Named(blocks.size(), false) {
@@ -120,8 +122,9 @@ public:
         Place(given, reference, record);
     }
 
-    // The records no entry named.
+    // The suggestions for the unknown words, and the records no entry named.
     void Finish() {
+        SuggestForUnknownWords();
         for (std::size_t row = 0; row < Named.size(); ++row) {
             if (!Named[row]) {
                 Plan.WithoutEntry.push_back(static_cast<int>(row));
@@ -198,6 +201,59 @@ private:
         }
         ++Plan.Translations;
         Translation(entry, record);
+        SpellingCheck(entry, record);
+    }
+
+    // The words a dictionary does not know, in the translation as the translator wrote it (Russian
+    // letters, PO markers as text), each once. Every translated entry is read, also one already imported.
+    void SpellingCheck(const PoEntry& entry, int record) {
+        if (Spelling == nullptr) {
+            return;
+        }
+        const std::string text = Utf8ToCp1251(entry.Msgstr).Text;
+        std::vector<FindingItem> words;
+        for (const WordSpan& span : UnknownWords(*Spelling, text, MarkerLengthAt)) {
+            FindingItem item = Item(Cp1251ToUtf8(text.substr(span.Offset, span.Length)));
+            if (std::any_of(words.begin(), words.end(),
+                            [&item](const FindingItem& seen) { return seen.Text == item.Text; })) {
+                continue;
+            }
+            words.push_back(std::move(item));
+        }
+        if (!words.empty()) {
+            Add(entry, record, Severity::Warning, FindingKind::UnknownWords).Items = std::move(words);
+        }
+    }
+
+    // The suggestions of every unknown word, once the entries are read: a dictionary takes far longer
+    // to suggest than to spell, so each word is asked about once, all of them together, and a name it
+    // does not know, which comes back in entry after entry, costs one question.
+    void SuggestForUnknownWords() {
+        if (Spelling == nullptr) {
+            return;
+        }
+        std::map<std::string, std::size_t> indexOf;  // UTF-8 word: its place in `words`
+        std::vector<std::string> words;              // cp1251
+        for (const Finding& finding : Plan.Findings) {
+            if (finding.Kind == FindingKind::UnknownWords) {
+                for (const FindingItem& item : finding.Items) {
+                    if (indexOf.emplace(item.Text, words.size()).second) {
+                        words.push_back(Utf8ToCp1251(item.Text).Text);
+                    }
+                }
+            }
+        }
+        const std::vector<std::vector<std::string>> each =
+            Spelling->SuggestionsOfEach(words, SpellingSuggestions);
+        for (Finding& finding : Plan.Findings) {
+            if (finding.Kind == FindingKind::UnknownWords) {
+                for (FindingItem& item : finding.Items) {
+                    for (const std::string& suggestion : each[indexOf.at(item.Text)]) {
+                        item.Suggestions.push_back(Cp1251ToUtf8(suggestion));
+                    }
+                }
+            }
+        }
     }
 
     // The finding, for its data to be filled in.
@@ -402,6 +458,7 @@ private:
     const Layout* Table;
     std::string Exe;
     GameEdition ReferenceEdition;
+    const Speller* Spelling;
     std::map<int, std::size_t> FirstLine;
     std::vector<std::optional<RecordTexts>> Texts;
     std::vector<std::optional<RecordTexts>> OriginalTexts;

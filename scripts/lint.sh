@@ -12,7 +12,7 @@ if [ $# -ne 1 ] || ! [ -f "$1/compile_commands.json" ]; then
 fi
 build=$(cd "$1" && pwd)
 jobs=${JOBS:-4}
-folders=(core exchange cli ui app tests bench fuzz)
+folders=(core spelling exchange cli ui app tests bench fuzz)
 
 pick() {
   local tool

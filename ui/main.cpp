@@ -197,7 +197,7 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
                 for (const std::string& line :
                      said->LinesToSay(Connection.ConnectionNumber(), record, Resource1Name->Text(),
                                       Connection.BlockOnDisk(static_cast<std::size_t>(record)),
-                                      cbTranslit->ItemIndex() == 1)) {
+                                      cbTranslit->ItemIndex() == 1, StoreSpeller)) {
                     Log->AddLine(line);
                 }
             }

@@ -12,11 +12,15 @@
 
 namespace glyphary {
 
+class Speller;
+
 // The log lines of storing `text` (the editor's, code page 1251) into `record`, held against the
 // record's block as it is in the file, with the old or the new layout chosen: one line per finding,
-// in code page 1251 as the log takes them; none when the game will show the text as meant.
+// in code page 1251 as the log takes them; none when the game will show the text as meant. With a
+// `speller`, the last line names the words of the text, as the game shows it in Russian letters, that
+// the speller does not know.
 std::vector<std::string> StoreFindingLines(int record, const std::string& text, const TextBlock& original,
-                                           bool oldLayout);
+                                           bool oldLayout, const Speller* speller = nullptr);
 
 // The findings of the stores said once per text: storing a record's text again repeats none of what
 // its last store said. A changed text, another record and a fresh connection are said anew.
@@ -25,7 +29,8 @@ public:
     // The lines of StoreFindingLines to log for this store in the connection numbered `connection`:
     // none when the record's last store in it was of the same text and found the same.
     std::vector<std::string> LinesToSay(std::uint64_t connection, int record, const std::string& text,
-                                        const TextBlock& original, bool oldLayout);
+                                        const TextBlock& original, bool oldLayout,
+                                        const Speller* speller = nullptr);
 
 private:
     struct Said {
