@@ -17,6 +17,7 @@
 #include "block_table.h"
 #include "controls.h"
 #include "look.h"
+#include "main.h"
 #include "prompts.h"
 #include "ratio_table.h"
 #include "spelling_in_editor.h"
@@ -108,10 +109,21 @@ struct Editors {
         }
         Texts = RecordTexts(words, largest);
 
-        // Both get the window's editor font and size, so that both lay out the same lines.
+        // Both get the editor's font and its size in the shown (maximised) window, as the window
+        // benchmarks do, so that both lay out the same lines.
+        QSize size;
+        {
+            DialogPrompts dialogs;
+            TForm1 form(dialogs);
+            form.show();
+            if (!QTest::qWaitForWindowExposed(&form)) {
+                throw std::runtime_error("the window was never exposed");
+            }
+            size = form.Resource1Name->size();
+        }
         for (TMemo* editor : {&Underlined, &Plain}) {
             editor->setFont(CourierBoldFont());
-            editor->resize(338, 336);
+            editor->resize(size);
             editor->show();
             if (!QTest::qWaitForWindowExposed(editor)) {
                 throw std::runtime_error("an editor was never exposed");
@@ -150,7 +162,8 @@ int Run(int argc, char** argv) {
     TApplication application(appArgc, argv, dialogs);
     Editors editors;
     Shown = &editors;
-    std::printf("%zu texts of %zu bytes\n", editors.Texts.size(), editors.Texts.front().size());
+    std::printf("%zu texts of %zu bytes; editors %dx%d\n", editors.Texts.size(), editors.Texts.front().size(),
+                editors.Plain.width(), editors.Plain.height());
 
     benchmark::RegisterBenchmark("ShowLargest/underlined", ShowText, &editors.Underlined)
         ->Unit(benchmark::kMicrosecond);
