@@ -193,8 +193,7 @@ bool SpellingInEditor::eventFilter(QObject* watched, QEvent* event) {
         const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
         const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
         if (menuKey || shiftF10) {
-            const QRect caret = Editor.cursorRect();
-            OpenMenuAt(Editor.textCursor().position(), Editor.viewport()->mapToGlobal(caret.bottomLeft()));
+            OpenMenuAtCaret();
             return true;
         }
     }
@@ -203,12 +202,20 @@ bool SpellingInEditor::eventFilter(QObject* watched, QEvent* event) {
         if (request->reason() == QContextMenuEvent::Mouse && watched == Editor.viewport()) {
             OpenMenuAt(Editor.cursorForPosition(request->pos()).position(), request->globalPos());
         } else {
-            const QRect caret = Editor.cursorRect();
-            OpenMenuAt(Editor.textCursor().position(), Editor.viewport()->mapToGlobal(caret.bottomLeft()));
+            OpenMenuAtCaret();
         }
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void SpellingInEditor::OpenMenuAtCaret() {
+    const QPoint below = Editor.viewport()->mapToGlobal(Editor.cursorRect().bottomLeft());
+    OpenMenuAt(Editor.textCursor().position(), below);
+    // From the keyboard the first item is ready for Enter, as the record list's menu has it.
+    if (Popup != nullptr && !Popup->actions().isEmpty()) {
+        Popup->setActiveAction(Popup->actions().constFirst());
+    }
 }
 
 void SpellingInEditor::OpenMenuAt(int position, const QPoint& globalPosition) {
@@ -269,9 +276,6 @@ void SpellingInEditor::OpenMenuAt(int position, const QPoint& globalPosition) {
         menu->setAccessibleName(MenuOfUnknownWord.arg(Cp1251ToQString(spelt)));
     }
     menu->popup(globalPosition);
-    if (!menu->actions().isEmpty()) {
-        menu->setActiveAction(menu->actions().constFirst());
-    }
 }
 
 void SpellingInEditor::ReplaceWord(int start, int end, const QString& replacement) {

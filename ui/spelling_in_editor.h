@@ -77,6 +77,7 @@ private:
 
     void StartOpening();
     void Opened();
+    void OpenMenuAtCaret();
     // The editor's menu for the word at `position` of the document, shown at `globalPosition`.
     void OpenMenuAt(int position, const QPoint& globalPosition);
     void ReplaceWord(int start, int end, const QString& replacement);
