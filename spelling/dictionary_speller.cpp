@@ -114,6 +114,12 @@ bool IsFile(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool HoldsRussianDictionary(const std::filesystem::path& place) {
+    const std::filesystem::path stem = place / std::string(DictionaryStem);
+    return IsFile(std::filesystem::path(stem).concat(".aff")) &&
+           IsFile(std::filesystem::path(stem).concat(".dic"));
+}
+
 std::vector<std::filesystem::path> DictionaryPlaces() {
     std::vector<std::filesystem::path> places;
 #ifdef _WIN32

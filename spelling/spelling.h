@@ -49,6 +49,9 @@ std::vector<WordSpan> UnknownWords(const Speller& speller, std::string_view text
 // <prefix>/share/glyphary/dictionaries for an installed program), then on Linux /usr/share/hunspell.
 std::vector<std::filesystem::path> DictionaryPlaces();
 
+// Whether `place` holds the Russian dictionary, both ru_RU.aff and ru_RU.dic.
+bool HoldsRussianDictionary(const std::filesystem::path& place);
+
 // Linux: ${XDG_DATA_HOME:-$HOME/.local/share}/glyphary/words.txt;
 // Windows: %APPDATA%\Glyphary\words.txt. Empty when neither variable is set.
 std::filesystem::path PersonalWordListPath();

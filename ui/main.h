@@ -15,6 +15,7 @@ namespace glyphary {
 class TForm1;
 class RecordMarks;
 class Speller;
+class SpellingInEditor;
 
 // The one main window, set as soon as it is being built.
 extern TForm1* Form1;
@@ -61,8 +62,12 @@ public:
     void cbTranslitChange(QObject* Sender);
 
     // What a store asks about the words of the text; null while the dictionary is not open yet or
-    // missing, and then the store says nothing of spelling.
+    // missing, and then the store says nothing of spelling. Set by the editor's speller when it is
+    // there.
     const Speller* StoreSpeller = nullptr;
+    // Opens the Russian dictionary after the first paint, for the underline and the store: the
+    // program asks for it; a window without it checks no spelling.
+    void SpellWithRussianDictionary();
 
     // Connects to `path` as if the file dialog had chosen it: the same log lines and refusals, and the
     // next dialog starts in its folder. Does nothing while a file is connected.
@@ -83,12 +88,16 @@ private:
     // One press of a transliteration button: flips its direction, relabels it, converts the editor.
     void PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,
                              const std::string& toRusCaption);
+    // Whether the editor holds Russian letters, which the speller checks, or the game's codes.
+    void ShowEditorLetters(bool russian);
     // The record selected in ListBox1, or -1 when no loaded record is selected.
     int SelectedRecord() const;
     Prompts& UserPrompts;
     GameConnection Connection;
     std::unique_ptr<RecordMarks> Marks;
-    bool WindowClosing = false;  // a disconnect on closing: the log goes with the window
+    SpellingInEditor* Spelling;    // the editor's child
+    bool EditorInRussian = false;  // Russian letters, from the display option or a transliteration
+    bool WindowClosing = false;    // a disconnect on closing: the log goes with the window
 };
 
 }  // namespace glyphary

@@ -93,6 +93,7 @@ int RunProgram(const char* programPath, const QStringList& arguments, const Prog
                 seams.BeforeWindow();
             }
             TForm1 form(prompts);
+            form.SpellWithRussianDictionary();
             ReportFirstPaintWhenAsked(form);
             form.show();
             RunHandler([&] { ConnectToArguments(form, arguments); });
