@@ -4,8 +4,8 @@
 #
 #   scripts/windows.sh [build] [test] [package] [shot]   (no step: the first three, in that order)
 #
-# The libraries the programs need (qtbase, libgettextpo, GoogleTest) are cross-built from Debian's own
-# source packages once, into a cache folder keyed by their versions, outside the checkout:
+# The libraries the programs need (qtbase, libgettextpo, Hunspell, GoogleTest) are cross-built from
+# Debian's own source packages once, into a cache folder keyed by their versions, outside the checkout:
 # $GLYPHARY_WIN_CACHE, by default ${XDG_CACHE_HOME:-$HOME/.cache}/glyphary-win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,12 +19,16 @@ build_dir=$root/build/win
 # Debian's versions of the sources; a new version or recipe revision builds into a new cache folder.
 qt_version=6.4.2+dfsg-10
 gettext_version=0.21-12
+hunspell_version=1.7.1-1
+# The Russian dictionary, as Debian's hunspell-ru installs it (built from libreoffice-dictionaries).
+dictionary_version=1:7.5.0-1
 # The Linux library wraps long strings by the line-breaking rules of the system's libunistring; the
 # Windows one is built on the same version of it, so that both break a long string at the same places.
 # Recipe revisions: a changed recipe builds into a new folder too.
 qt_recipe=1
 gettext_recipe=3
 gtest_recipe=1
+hunspell_recipe=1
 prefix_recipe=2
 # GoogleTest's version and the cache folders, worked out by name_cache_folders once the packages
 # are installed.
@@ -32,6 +36,8 @@ gtest_version=
 unistring_version=
 qt_prefix=
 gettext_prefix=
+hunspell_prefix=
+dictionary_folder=
 gtest_prefix=
 cli11_prefix=
 
@@ -41,7 +47,7 @@ die() { echo "windows: $*" >&2; exit 1; }
 packages=(cmake ninja-build g++ dpkg-dev make xz-utils file zip unzip
           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libcli11-dev googletest
-          autoconf automake libtool autopoint gettext fonts-liberation2
+          autoconf automake libtool autopoint gettext fonts-liberation2 pkg-config
           libgettextpo-dev help2man locales
           wine wine64 fonts-wine nsis xvfb xauth openbox xdotool xclip imagemagick icoutils python3 libunistring2)
 
@@ -87,12 +93,14 @@ name_cache_folders() {
   qt_prefix=$cache/qtbase-$qt_version-gcc$gcc-r$qt_recipe
   gettext_prefix=$cache/gettextpo-$gettext_version-unistring$unistring_version-gcc$gcc-r$gettext_recipe
   gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc-r$gtest_recipe
+  hunspell_prefix=$cache/hunspell-$hunspell_version-gcc$gcc-r$hunspell_recipe
+  dictionary_folder=$cache/hunspell-ru-${dictionary_version#*:}
   cli11_prefix=$cache/cli11-$cli11
   export WINEPREFIX=${GLYPHARY_WINEPREFIX:-$cache/wine-$wine-r$prefix_recipe}
   # Folders that earlier versions of this script named before the packages were installed (a
   # version "none" or empty), and that no run finds again.
   local stale
-  for stale in "$cache"/{qtbase,gettextpo,googletest}-*none-r* "$cache"/googletest--* "$cache"/cli11-{none,} \
+  for stale in "$cache"/{qtbase,gettextpo,hunspell,googletest}-*none-r* "$cache"/googletest--* "$cache"/cli11-{none,} \
     "$cache"/wine-{none,}-r*; do
     [ -e "$stale" ] || continue
     say "removing $stale: named before the packages were installed, and used by no run"
@@ -220,6 +228,65 @@ build_gettextpo() {
   rm -rf "$work" "$work.log" "$unistring" "$unistring.log"
 }
 
+# Hunspell is linked statically into the programs and the test programs: it is small (about 1 MB),
+# used by the spelling library alone, and so there is no DLL to ship beside each program and to find
+# for every test program under wine. HUNSPELL_STATIC, in its pkg-config flags too, keeps its headers
+# from declaring the classes as imported from a DLL.
+build_hunspell() {
+  [ -f "$hunspell_prefix/.complete" ] && return 0
+  say "cross-building Hunspell $hunspell_version into $hunspell_prefix (once)"
+  local src work=$cache/work/hunspell
+  src=$(fetch_source hunspell "$hunspell_version")
+  rm -rf "$work" "$hunspell_prefix"
+  mkdir -p "$(dirname "$work")"
+  cp -a "$src" "$work"
+  # Hunspell opens its files through std::ifstream with the path's narrow bytes, which Windows reads
+  # in the ANSI code page. Only a path that starts with \\?\ is taken as UTF-8 and opened by its wide
+  # name, and only when built with Microsoft's compiler: the same holds for MinGW, whose libstdc++
+  # opens a stream by a wide name too, so that a dictionary in any folder opens.
+  sed -i 's/^#if defined(_WIN32) && defined(_MSC_VER)$/#if defined(_WIN32)/' "$work/src/hunspell/csutil.cxx"
+  grep -qx '#if defined(_WIN32)' "$work/src/hunspell/csutil.cxx" || die "Hunspell: the wide-name open not enabled"
+  # The library alone: no program, no translations, no curses or readline.
+  (cd "$work" &&
+    ./configure --host=$triple --prefix="$hunspell_prefix" --disable-shared --enable-static --disable-nls \
+      --without-ui --without-readline CC=$triple-gcc-posix CXX=$triple-g++-posix CPPFLAGS=-DHUNSPELL_STATIC &&
+    make -j"$jobs" -C src/hunspell &&
+    make -C src/hunspell install &&
+    mkdir -p "$hunspell_prefix/lib/pkgconfig" &&
+    sed 's/^Cflags: .*/& -DHUNSPELL_STATIC/' hunspell.pc >"$hunspell_prefix/lib/pkgconfig/hunspell.pc") \
+    >"$work.log" 2>&1 || { tail -n 40 "$work.log"; die "Hunspell build failed (log: $work.log)"; }
+  grep -q 'HUNSPELL_STATIC' "$hunspell_prefix/lib/pkgconfig/hunspell.pc" || die "Hunspell: no hunspell.pc written"
+  touch "$hunspell_prefix/.complete"
+  rm -rf "$work" "$work.log"
+}
+
+# The Russian dictionary as Debian's binary package installs it, with its copyright file, for the
+# package and for the test programs.
+fetch_dictionary() {
+  [ -f "$dictionary_folder/.complete" ] && return 0
+  say "fetching the Russian dictionary, hunspell-ru $dictionary_version, into $dictionary_folder (once)"
+  local work=$cache/work/hunspell-ru deb
+  rm -rf "$work" "$dictionary_folder"
+  mkdir -p "$work" "$dictionary_folder"
+  (cd "$work" && apt-get download -qq "hunspell-ru=$dictionary_version") >"$work.log" 2>&1 ||
+    { cat "$work.log"; die "the Russian dictionary could not be downloaded (log: $work.log)"; }
+  deb=$(find "$work" -maxdepth 1 -name 'hunspell-ru_*.deb' | head -n 1)
+  [ -n "$deb" ] || die "the Russian dictionary: apt-get download gave no hunspell-ru package"
+  dpkg-deb -x "$deb" "$work/root" || die "the Russian dictionary: $deb does not unpack"
+  # The files themselves, where the package installs a link.
+  local file
+  for file in ru_RU.aff ru_RU.dic; do
+    cp -L "$work/root/usr/share/hunspell/$file" "$dictionary_folder/$file" ||
+      die "the Russian dictionary: hunspell-ru $dictionary_version has no $file"
+  done
+  cp "$work/root/usr/share/doc/hunspell-ru/copyright" "$dictionary_folder/copyright" ||
+    die "the Russian dictionary: hunspell-ru $dictionary_version has no copyright file"
+  head -n 1 "$dictionary_folder/ru_RU.aff" | grep -q '^SET UTF-8' ||
+    die "the Russian dictionary: ru_RU.aff is not in UTF-8"
+  touch "$dictionary_folder/.complete"
+  rm -rf "$work" "$work.log"
+}
+
 build_gtest() {
   [ -f "$gtest_prefix/.complete" ] && return 0
   say "cross-building GoogleTest $gtest_version into $gtest_prefix (once)"
@@ -246,13 +313,15 @@ stage_cli11() {
 }
 
 prefixes() {
-  echo "$qt_prefix;$gettext_prefix;$gtest_prefix;$cli11_prefix"
+  echo "$qt_prefix;$gettext_prefix;$hunspell_prefix;$gtest_prefix;$cli11_prefix"
 }
 
 step_build() {
   install_packages
   build_qt
   build_gettextpo
+  build_hunspell
+  fetch_dictionary
   build_gtest
   stage_cli11
   say "cross-building the programs and the test suites in $build_dir"
