@@ -327,6 +327,20 @@ step_build() {
   say "cross-building the programs and the test suites in $build_dir"
   GLYPHARY_WIN_PREFIXES=$(prefixes) cmake --preset win >/dev/null
   cmake --build --preset win --parallel "$jobs"
+  place_dictionary
+}
+
+# The dictionary beside every program of the build, as in the package, where the programs look for
+# it first: the test programs find it there under wine, as glyphary-cli.exe does.
+place_dictionary() {
+  local folder file
+  while IFS= read -r -d '' folder; do
+    mkdir -p "$folder/dictionaries"
+    for file in ru_RU.aff ru_RU.dic; do
+      cmp -s "$dictionary_folder/$file" "$folder/dictionaries/$file" ||
+        cp "$dictionary_folder/$file" "$folder/dictionaries/$file"
+    done
+  done < <(find "$build_dir" \( -path '*/CMakeFiles' -o -path "$build_dir/package" \) -prune -o -name '*.exe' -printf '%h\0' | sort -zu)
 }
 
 # The wine prefix lives in the cache too, made once. Fonts: MS Sans Serif and Tahoma from Debian's wine
@@ -424,6 +438,8 @@ build_host_cli() {
 step_test() {
   install_packages
   [ -f "$build_dir/build.ninja" ] || die "nothing built yet: run scripts/windows.sh build first"
+  fetch_dictionary
+  place_dictionary
   make_wine_prefix
   make_locales
   start_keepalive
@@ -463,11 +479,12 @@ project_version() {
 # The libraries' licences and notices, from the Debian source packages and copyright files they were
 # built from: Qt's LGPL-3 beside Glyphary's GPL-3 (LICENSE.txt), and THIRD-PARTY.txt.
 stage_licences() {
-  local stage=$1 qt_src gettext_src unistring_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
+  local stage=$1 qt_src gettext_src unistring_src hunspell_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
   command -v python3 >/dev/null || die "package: python3 is needed to write THIRD-PARTY.txt"
   qt_src=$(fetch_source qt6-base "$qt_version")
   gettext_src=$(fetch_source gettext "$gettext_version")
   unistring_src=$(fetch_source libunistring "$unistring_version")
+  hunspell_src=$(fetch_source hunspell "$hunspell_version")
   mingw_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
   mingw_src=$(fetch_source mingw-w64 "$mingw_version")
   translations_version=$(dpkg-query -W -f='${source:Version}' qt6-translations-l10n)
@@ -480,6 +497,7 @@ stage_licences() {
   python3 "$root/scripts/windows/third-party.py" "$stage/THIRD-PARTY.txt.new" \
     --qt "$qt_src" "$qt_version" --translations "$translations_version" \
     --gettext "$gettext_src" "$gettext_version" --unistring "$unistring_src" "$unistring_version" \
+    --hunspell "$hunspell_src" "$hunspell_version" --dictionary "$dictionary_folder/copyright" "$dictionary_version" \
     --mingw "$mingw_src" "$mingw_version" \
     --gcc "/usr/share/doc/$runtime/copyright" "$gcc_upstream" \
     "gcc-mingw-w64 $(dpkg-query -W -f='${source:Version}' "$runtime") (from $gcc_source)" \
@@ -487,6 +505,9 @@ stage_licences() {
   sed 's/$/\r/' "$stage/THIRD-PARTY.txt.new" >"$stage/THIRD-PARTY.txt"
   rm "$stage/THIRD-PARTY.txt.new"
   sed 's/$/\r/' "$qt_src/LICENSES/LGPL-3.0-only.txt" >"$stage/LGPL-3.txt"
+  # Hunspell's other two licences, beside the GPL it is used under here.
+  sed 's/$/\r/' "$hunspell_src/COPYING.MPL" >"$stage/MPL-1.1.txt"
+  sed 's/$/\r/' "$hunspell_src/COPYING.LESSER" >"$stage/LGPL-2.1.txt"
 }
 
 step_package() {
@@ -499,7 +520,7 @@ step_package() {
   stage=$out/$name
   say "packaging $name"
   rm -rf "$out"
-  mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+  mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations" "$stage/dictionaries"
   cp "$build_dir/app/glyphary.exe" "$build_dir/cli/glyphary-cli.exe" "$stage/"
   cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
@@ -508,6 +529,9 @@ step_package() {
     copy_imports "$file" "$stage"
   done
   cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+  # The dictionary as Debian installs it: UTF-8, LF line ends, which Hunspell reads as they are.
+  fetch_dictionary
+  cp "$dictionary_folder/ru_RU.aff" "$dictionary_folder/ru_RU.dic" "$stage/dictionaries/"
   cp "$root/data/windows/qt.conf" "$stage/"
   # Text files with Windows line ends, so that Notepad shows them as written.
   sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
@@ -703,14 +727,21 @@ check_package() {
   say "uninstaller: removes the programs, the entries and the Open-with entry"
 }
 
-# The licences in a folder of the package: Glyphary's GPL-3, Qt's LGPL-3, and a notice for every DLL.
+# The licences in a folder of the package: Glyphary's GPL-3, Qt's LGPL-3, Hunspell's MPL-1.1 and
+# LGPL-2.1, a notice for every DLL and for what is built into the programs or read by them.
 check_licences() {
   local folder=$1 where=$2 file dll
-  for file in LICENSE.txt LGPL-3.txt THIRD-PARTY.txt; do
+  for file in LICENSE.txt LGPL-3.txt MPL-1.1.txt LGPL-2.1.txt THIRD-PARTY.txt dictionaries/ru_RU.aff dictionaries/ru_RU.dic; do
     [ -s "$folder/$file" ] || die "package: no $file in $where"
   done
   grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/LICENSE.txt" || die "package: LICENSE.txt in $where is not the GPL"
   grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$folder/LGPL-3.txt" || die "package: LGPL-3.txt in $where is not the LGPL"
+  grep -q 'Version 2.1, February 1999' "$folder/LGPL-2.1.txt" || die "package: LGPL-2.1.txt in $where is not the LGPL 2.1"
+  grep -q 'MOZILLA PUBLIC LICENSE' "$folder/MPL-1.1.txt" || die "package: MPL-1.1.txt in $where is not the MPL"
+  for file in 'Hunspell, the spelling library' 'Copyright (C) 2002-2022' 'dictionaries\ru_RU.dic' \
+      'Alexander I. Lebedev'; do
+    grep -qF "$file" "$folder/THIRD-PARTY.txt" || die "package: THIRD-PARTY.txt in $where lacks '$file'"
+  done
   while IFS= read -r -d '' dll; do
     grep -qF "$(basename "$dll")" "$folder/THIRD-PARTY.txt" ||
       die "package: THIRD-PARTY.txt in $where says nothing of $(basename "$dll")"
