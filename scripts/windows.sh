@@ -448,7 +448,7 @@ step_test() {
   # once with nothing in its log; the loader's errors say which DLL it was.
   WINEDEBUG=-all,err+module ctest --preset win
   say "glyphary-cli.exe against the Linux build"
-  "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe"
+  "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe" "$dictionary_folder"
   stop_keepalive
 }
 
