@@ -61,7 +61,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "editors")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The standard dialogs read Qt's Russian translation; the libraries above do not bring it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# Hunspell's library, read off the link as well, is named so that the package never goes without it.
+# The Russian dictionary is what spelling reads; without it both programs work and spell nothing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, libhunspell-1.7-0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-ru")
 # CPack puts the summary above this text and indents it as dpkg wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "The DOS game TES: Arena keeps 156 of its texts as fixed-size byte blocks

@@ -4,10 +4,11 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n fonts-liberation2 libcli11-dev libgettextpo-dev
-       help2man)
+       help2man libhunspell-dev)
 test=(libgtest-dev libgmock-dev googletest clang libclang-rt-14-dev clang-format clang-tidy
-      desktop-file-utils dpkg-dev file libbenchmark-dev gettext appstream lintian translate-toolkit)
-bench=(libbenchmark-dev gettext xvfb xauth openbox x11-utils fonts-liberation2)
+      desktop-file-utils dpkg-dev file libbenchmark-dev gettext appstream lintian translate-toolkit
+      hunspell-ru)
+bench=(libbenchmark-dev gettext xvfb xauth openbox x11-utils fonts-liberation2 hunspell hunspell-ru)
 shots=(xvfb xauth openbox xdotool imagemagick x11-utils wmctrl fonts-liberation2)
 
 want=("${build[@]}")

@@ -55,9 +55,11 @@ depends=$(field Depends)
 echo "depends: $depends"
 depends_names=$(awk -F'[,|]' '{ for (i = 1; i <= NF; i++) { split($i, w, " "); print w[1] } }' <<<"$depends")
 # The standard dialogs speak Russian through Qt's translations, which no linked library brings.
-for lib in libqt6widgets6 libgettextpo0 libstdc++6 libc6 qt6-translations-l10n; do
+for lib in libqt6widgets6 libgettextpo0 libhunspell-1.7-0 libstdc++6 libc6 qt6-translations-l10n; do
   grep -Fqx "$lib" <<<"$depends_names" || fail "Depends does not name $lib: '$depends'"
 done
+# Spelling reads the Russian dictionary, which a user may leave out.
+[ "$(field Recommends)" = hunspell-ru ] || fail "Recommends is '$(field Recommends)', not hunspell-ru"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }

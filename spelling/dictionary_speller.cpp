@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hunspell over the Russian dictionary: the text converted at the dictionary's edge, the personal word
+// list read at opening and appended to, the words skipped for a session.
+#include <hunspell.hxx>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "cp1251.h"
+#include "spelling.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace glyphary {
+
+namespace {
+
+constexpr std::string_view DictionaryStem = "ru_RU";
+
+void AppendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        AppendUtf8(out, Cp1251ToUnicode(static_cast<std::uint8_t>(c)));
+    }
+    return out;
+}
+
+// One byte per character; what is not UTF-8 or has no byte in the code page becomes '?'.
+std::string Utf8ToCp1251(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t p = 0;
+    while (p < utf8.size()) {
+        const auto lead = static_cast<std::uint8_t>(utf8[p]);
+        std::size_t length = 1;
+        char32_t ch = lead;
+        if (lead >= 0xF0) {
+            length = 4;
+            ch = lead & 0x07;
+        } else if (lead >= 0xE0) {
+            length = 3;
+            ch = lead & 0x0F;
+        } else if (lead >= 0xC0) {
+            length = 2;
+            ch = lead & 0x1F;
+        } else if (lead >= 0x80) {
+            ch = U'?';
+        }
+        if (p + length > utf8.size()) {
+            out += '?';
+            break;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            ch = (ch << 6) | (static_cast<std::uint8_t>(utf8[p + i]) & 0x3F);
+        }
+        out += static_cast<char>(UnicodeToCp1251(ch));
+        p += length;
+    }
+    return out;
+}
+
+// Hunspell opens a path with fopen, and on Windows, given the long-path prefix, with _wfopen of its
+// UTF-8: the only way there to a folder whose name is not in the ANSI code page.
+std::string HunspellPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error) {
+        full = path;
+    }
+    const std::u8string utf8 = full.make_preferred().u8string();
+    return "\\\\?\\" + std::string(utf8.begin(), utf8.end());
+#else
+    return path.string();
+#endif
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> DictionaryPlaces() {
+    std::vector<std::filesystem::path> places;
+#ifdef _WIN32
+    std::wstring module(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+        if (length == 0) {
+            break;
+        }
+        if (length < module.size()) {
+            module.resize(length);
+            places.push_back(std::filesystem::path(module).parent_path() / L"dictionaries");
+            break;
+        }
+        module.resize(module.size() * 2);
+    }
+#else
+    places.emplace_back("/usr/share/hunspell");
+#endif
+    return places;
+}
+
+std::filesystem::path PersonalWordListPath() {
+#ifdef _WIN32
+    const wchar_t* appData = _wgetenv(L"APPDATA");
+    if (appData == nullptr || *appData == L'\0') {
+        return {};
+    }
+    return std::filesystem::path(appData) / L"Glyphary" / L"words.txt";
+#else
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && *dataHome == '/') {
+        return std::filesystem::path(dataHome) / "glyphary" / "words.txt";
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        return {};
+    }
+    return std::filesystem::path(home) / ".local" / "share" / "glyphary" / "words.txt";
+#endif
+}
+
+DictionarySpeller::DictionarySpeller(std::unique_ptr<Hunspell> hunspell, std::filesystem::path dic,
+                                     std::filesystem::path personalList)
+    : Engine(std::move(hunspell)), Dic(std::move(dic)), PersonalList(std::move(personalList)) {}
+
+DictionarySpeller::~DictionarySpeller() = default;
+
+std::unique_ptr<DictionarySpeller> DictionarySpeller::Open(std::string& problem,
+                                                           std::optional<std::filesystem::path> dictionary,
+                                                           std::filesystem::path personalList) {
+    std::filesystem::path aff;
+    std::filesystem::path dic;
+    if (dictionary) {
+        std::filesystem::path stem = *dictionary;
+        if (stem.extension() == ".aff" || stem.extension() == ".dic") {
+            stem.replace_extension();
+        }
+        aff = std::filesystem::path(stem).concat(".aff");
+        dic = std::filesystem::path(stem).concat(".dic");
+        if (!IsFile(aff) || !IsFile(dic)) {
+            problem = "no dictionary at " + PathText(*dictionary) + ": looked for " + PathText(aff) +
+                      " and " + PathText(dic);
+            return nullptr;
+        }
+    } else {
+        const std::vector<std::filesystem::path> places = DictionaryPlaces();
+        for (const std::filesystem::path& place : places) {
+            const std::filesystem::path stem = place / std::string(DictionaryStem);
+            if (IsFile(std::filesystem::path(stem).concat(".aff")) &&
+                IsFile(std::filesystem::path(stem).concat(".dic"))) {
+                aff = std::filesystem::path(stem).concat(".aff");
+                dic = std::filesystem::path(stem).concat(".dic");
+                break;
+            }
+        }
+        if (dic.empty()) {
+            std::string where;
+            for (const std::filesystem::path& place : places) {
+                where += (where.empty() ? "" : ", ") + PathText(place);
+            }
+            problem = "no Russian dictionary: looked for ru_RU.aff and ru_RU.dic in " + where;
+#ifndef _WIN32
+            problem += "; install the package hunspell-ru";
+#endif
+            return nullptr;
+        }
+    }
+
+    auto engine = std::make_unique<Hunspell>(HunspellPath(aff).c_str(), HunspellPath(dic).c_str());
+    const std::string encoding = engine->get_dic_encoding();
+    if (encoding != "UTF-8" && encoding.find("1251") == std::string::npos) {
+        problem = "the dictionary " + PathText(dic) + " is in " + encoding +
+                  "; only UTF-8 and CP1251 dictionaries are read";
+        return nullptr;
+    }
+    auto speller = std::unique_ptr<DictionarySpeller>(
+        new DictionarySpeller(std::move(engine), dic, std::move(personalList)));
+    speller->Utf8 = encoding == "UTF-8";
+    if (!speller->PersonalList.empty()) {
+        std::ifstream list(speller->PersonalList, std::ios::binary);
+        std::string line;
+        while (std::getline(list, line)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                speller->Engine->add(speller->Utf8 ? line : Utf8ToCp1251(line));
+            }
+        }
+    }
+    return speller;
+}
+
+std::string DictionarySpeller::ToDictionary(std::string_view cp1251Word) const {
+    return Utf8 ? Cp1251ToUtf8(cp1251Word) : std::string(cp1251Word);
+}
+
+bool DictionarySpeller::Knows(std::string_view cp1251Word) const {
+    if (Skipped.find(cp1251Word) != Skipped.end()) {
+        return true;
+    }
+    return Engine->spell(ToDictionary(cp1251Word));
+}
+
+std::vector<std::string> DictionarySpeller::Suggestions(std::string_view cp1251Word, std::size_t most) const {
+    std::vector<std::string> found = Engine->suggest(ToDictionary(cp1251Word));
+    if (found.size() > most) {
+        found.resize(most);
+    }
+    if (Utf8) {
+        std::transform(found.begin(), found.end(), found.begin(),
+                       [](const std::string& word) { return Utf8ToCp1251(word); });
+    }
+    return found;
+}
+
+void DictionarySpeller::Skip(std::string_view cp1251Word) {
+    Skipped.emplace(cp1251Word);
+}
+
+void DictionarySpeller::ForgetSkipped() {
+    Skipped.clear();
+}
+
+bool DictionarySpeller::AddToPersonal(std::string_view cp1251Word, std::string& problem) {
+    if (PersonalList.empty()) {
+        problem = "no place for the personal word list: neither XDG_DATA_HOME nor HOME is set";
+#ifdef _WIN32
+        problem = "no place for the personal word list: APPDATA is not set";
+#endif
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(PersonalList.parent_path(), error);
+    if (error) {
+        problem = "cannot make the folder " + PathText(PersonalList.parent_path()) + ": " + error.message();
+        return false;
+    }
+    std::ofstream list(PersonalList, std::ios::binary | std::ios::app);
+    list << Cp1251ToUtf8(cp1251Word) << '\n';
+    list.close();
+    if (!list) {
+        problem = "cannot write the personal word list " + PathText(PersonalList);
+        return false;
+    }
+    Engine->add(ToDictionary(cp1251Word));
+    return true;
+}
+
+const std::filesystem::path& DictionarySpeller::DictionaryPath() const {
+    return Dic;
+}
+
+}  // namespace glyphary
