@@ -85,7 +85,7 @@ bool OpenOriginal(Executable& original, const std::optional<std::string>& given,
 bool OpenAndPlan(const std::string& command, const std::string& exe, const std::string& po,
                  std::optional<GameEdition> edition, const std::optional<std::string>& original,
                  std::optional<LayoutChoice> layout, bool forWriting, const std::string& nothing,
-                 PlannedTranslation& planned, std::ostream& err, int& status) {
+                 PlannedTranslation& planned, std::ostream& err, int& status, const Speller* spelling) {
     status = ExitError;
     if (SwappedArguments(command, exe, po, err) ||
         !OpenExecutable(planned.Exe, exe, edition, err, forWriting) ||
@@ -94,8 +94,9 @@ bool OpenAndPlan(const std::string& command, const std::string& exe, const std::
     }
     status = ExitOk;
     std::string failure;
-    std::optional<ImportPlan> plan = ReadAndPlan(
-        po, planned.Exe, planned.KnownOriginal ? &planned.Original : nullptr, layout, err, status, failure);
+    std::optional<ImportPlan> plan =
+        ReadAndPlan(po, planned.Exe, planned.KnownOriginal ? &planned.Original : nullptr, layout, err, status,
+                    failure, spelling);
     if (!plan.has_value()) {
         if (status == ExitChecksFailed) {
             err << "glyphary-cli: " << failure << "; " << nothing << '\n';
@@ -164,7 +165,8 @@ std::string ShownName(const std::string& poPath) {
 
 std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe,
                                       const Executable* original, std::optional<LayoutChoice> layout,
-                                      std::ostream& err, int& status, std::string& failure) {
+                                      std::ostream& err, int& status, std::string& failure,
+                                      const Speller* spelling) {
     const PoReadResult read = ReadPoFile(poPath);
     if (!read.Ok) {
         for (const std::string& message : read.Errors) {
@@ -179,6 +181,7 @@ std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executabl
     context.Layout = layout;
     context.Edition = exe.Edition();
     context.Executable = exe.Path();
+    context.Spelling = spelling;
     if (original != nullptr) {
         context.Original = original->Blocks();
         context.OriginalName = original->Path();

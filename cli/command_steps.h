@@ -55,11 +55,12 @@ struct PlannedTranslation {
 // What import and check do before their own work: the arguments' order looked at, the executable
 // opened (for writing, for import), its original, the PO file read and planned. False when there is
 // no plan, with the exit status in `status` and, for a file that fails the checks, a summary that ends
-// in `nothing` ("nothing written to A.EXE").
+// in `nothing` ("nothing written to A.EXE"). With `spelling`, unknown words are warnings too.
 bool OpenAndPlan(const std::string& command, const std::string& exe, const std::string& po,
                  std::optional<GameEdition> edition, const std::optional<std::string>& original,
                  std::optional<LayoutChoice> layout, bool forWriting, const std::string& nothing,
-                 PlannedTranslation& planned, std::ostream& err, int& status);
+                 PlannedTranslation& planned, std::ostream& err, int& status,
+                 const Speller* spelling = nullptr);
 
 // Why `command` must not write its PO output to `output`, or "": never over a file it reads (`read`,
 // under any name that leads to it), nor over a folder; without `force`, only over an empty file, a
@@ -81,7 +82,8 @@ std::string ShownName(const std::string& poPath);
 // is then what the summary says of the file.
 std::optional<ImportPlan> ReadAndPlan(const std::string& poPath, const Executable& exe,
                                       const Executable* original, std::optional<LayoutChoice> layout,
-                                      std::ostream& err, int& status, std::string& failure);
+                                      std::ostream& err, int& status, std::string& failure,
+                                      const Speller* spelling = nullptr);
 
 // The findings, at most ShownFindings of them, then how many more there were; with `strict`, every
 // warning is said as an error.

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "block_table.h"
 #include "layout_choice.h"
@@ -57,6 +59,11 @@ struct CheckOptions {
     std::optional<LayoutChoice> Layout;  // without it, the PO header's X-Glyphary-Layout, else new
     bool Strict = false;
     std::optional<std::string> Original;  // as ImportOptions::Original
+    bool Spell = false;                   // the Russian words of the translations against a dictionary
+    // The .aff/.dic pair to spell by (either file or their stem); without it, the system's ru_RU.
+    std::optional<std::string> Dictionary;
+    // Where to look for ru_RU without Dictionary; by default the spelling library's DictionaryPlaces.
+    std::optional<std::vector<std::filesystem::path>> DictionaryPlaces;
 };
 
 struct TableOptions {

@@ -225,6 +225,15 @@ std::string FindingText(const Finding& finding) {
             return "the record holds bytes its text cannot show exactly (0x2A shown as *, or bytes that "
                    "spell a "
                    "marker); the translation stores * as 0x00 and each marker as its byte(s)";
+        case FindingKind::UnknownWords: {
+            std::vector<std::string> words;
+            for (const FindingItem& item : finding.Items) {
+                words.push_back(
+                    "«" + item.Text + "»" +
+                    (item.Suggestions.empty() ? "" : " (" + Joined(item.Suggestions, ", ") + ")"));
+            }
+            return "unknown words: " + Joined(words, ", ");
+        }
         case FindingKind::NoTranslation:
             return NoTranslation(finding);
     }

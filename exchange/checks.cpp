@@ -10,6 +10,7 @@
 #include "block_table.h"
 #include "cp1251.h"
 #include "notation.h"
+#include "spelling.h"
 #include "text_findings.h"
 
 namespace glyphary {
@@ -98,6 +99,7 @@ public:
           Table(LayoutOf(layout)),
           Exe(context.Executable),
           ReferenceEdition(referenceEdition),
+          Spelling(context.Spelling),
           Texts(blocks.size()),
           OriginalTexts(Originals.size()),
           Named(blocks.size(), false) {
@@ -198,6 +200,32 @@ private:
         }
         ++Plan.Translations;
         Translation(entry, record);
+        SpellingCheck(entry, record);
+    }
+
+    // The words a dictionary does not know, in the translation as the translator wrote it (Russian
+    // letters, PO markers as text), each once. Every translated entry is read, also one already imported.
+    void SpellingCheck(const PoEntry& entry, int record) {
+        if (Spelling == nullptr) {
+            return;
+        }
+        const std::string text = Utf8ToCp1251(entry.Msgstr).Text;
+        std::vector<FindingItem> words;
+        for (const WordSpan& span : UnknownWords(*Spelling, text, MarkerLengthAt)) {
+            FindingItem item = Item(Cp1251ToUtf8(text.substr(span.Offset, span.Length)));
+            if (std::any_of(words.begin(), words.end(),
+                            [&item](const FindingItem& seen) { return seen.Text == item.Text; })) {
+                continue;
+            }
+            for (const std::string& suggestion :
+                 Spelling->Suggestions(text.substr(span.Offset, span.Length), SpellingSuggestions)) {
+                item.Suggestions.push_back(Cp1251ToUtf8(suggestion));
+            }
+            words.push_back(std::move(item));
+        }
+        if (!words.empty()) {
+            Add(entry, record, Severity::Warning, FindingKind::UnknownWords).Items = std::move(words);
+        }
     }
 
     // The finding, for its data to be filled in.
@@ -402,6 +430,7 @@ private:
     const Layout* Table;
     std::string Exe;
     GameEdition ReferenceEdition;
+    const Speller* Spelling;
     std::map<int, std::size_t> FirstLine;
     std::vector<std::optional<RecordTexts>> Texts;
     std::vector<std::optional<RecordTexts>> OriginalTexts;

@@ -17,6 +17,8 @@
 
 namespace glyphary {
 
+class Speller;
+
 // A note tells of something the plan took care of by itself; it fails nothing.
 enum class Severity { Error, Warning, Note };
 
@@ -55,6 +57,7 @@ enum class FindingKind {
     FalseMarker,          // Value: the text that starts like a marker but is none
     TypedZeroByte,        // Character: where a '*' typed inside the text is, stored as the zero byte
     InexactText,          // the record holds bytes that its exported text cannot show exactly
+    UnknownWords,         // Items: Text (a word the dictionary does not know), Suggestions
     // The file as a whole.
     NoTranslation,  // Fuzzy, Untranslated: the entries left out
 };
@@ -75,7 +78,8 @@ struct FindingItem {
     std::string Text;   // UTF-8, as a program shows it
     std::string Other;  // UTF-8: the letter that goes with it, as its kind says
     char32_t Character = 0;
-    std::uint8_t Byte = 0;  // code page 1251
+    std::uint8_t Byte = 0;                 // code page 1251
+    std::vector<std::string> Suggestions;  // UTF-8, best first
 };
 
 // A finding and what it tells of; each field past Kind is filled for the kinds that FindingKind names
@@ -134,7 +138,12 @@ struct PlanContext {
     // again. Empty when no original is known.
     std::span<const TextBlock> Original;
     std::string OriginalName;  // as messages name it
+    // With a speller, the Russian words of every translation that it does not know are a warning, with
+    // up to SpellingSuggestions replacements each.
+    const Speller* Spelling = nullptr;
 };
+
+constexpr std::size_t SpellingSuggestions = 3;
 
 // Checks every entry of `catalog` against `blocks` (the 156 blocks as they stand) and works out the
 // bytes of every record a translation changes. Every check compares with the record's text that the

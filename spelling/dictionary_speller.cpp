@@ -157,44 +157,47 @@ DictionarySpeller::~DictionarySpeller() = default;
 std::unique_ptr<DictionarySpeller> DictionarySpeller::Open(std::string& problem,
                                                            std::optional<std::filesystem::path> dictionary,
                                                            std::filesystem::path personalList) {
-    std::filesystem::path aff;
-    std::filesystem::path dic;
-    if (dictionary) {
-        std::filesystem::path stem = *dictionary;
-        if (stem.extension() == ".aff" || stem.extension() == ".dic") {
-            stem.replace_extension();
-        }
-        aff = std::filesystem::path(stem).concat(".aff");
-        dic = std::filesystem::path(stem).concat(".dic");
-        if (!IsFile(aff) || !IsFile(dic)) {
-            problem = "no dictionary at " + PathText(*dictionary) + ": looked for " + PathText(aff) +
-                      " and " + PathText(dic);
-            return nullptr;
-        }
-    } else {
-        const std::vector<std::filesystem::path> places = DictionaryPlaces();
-        for (const std::filesystem::path& place : places) {
-            const std::filesystem::path stem = place / std::string(DictionaryStem);
-            if (IsFile(std::filesystem::path(stem).concat(".aff")) &&
-                IsFile(std::filesystem::path(stem).concat(".dic"))) {
-                aff = std::filesystem::path(stem).concat(".aff");
-                dic = std::filesystem::path(stem).concat(".dic");
-                break;
-            }
-        }
-        if (dic.empty()) {
-            std::string where;
-            for (const std::filesystem::path& place : places) {
-                where += (where.empty() ? "" : ", ") + PathText(place);
-            }
-            problem = "no Russian dictionary: looked for ru_RU.aff and ru_RU.dic in " + where;
-#ifndef _WIN32
-            problem += "; install the package hunspell-ru";
-#endif
-            return nullptr;
-        }
+    if (!dictionary) {
+        return OpenIn(problem, DictionaryPlaces(), std::move(personalList));
     }
+    std::filesystem::path stem = *dictionary;
+    if (stem.extension() == ".aff" || stem.extension() == ".dic") {
+        stem.replace_extension();
+    }
+    const std::filesystem::path aff = std::filesystem::path(stem).concat(".aff");
+    const std::filesystem::path dic = std::filesystem::path(stem).concat(".dic");
+    if (!IsFile(aff) || !IsFile(dic)) {
+        problem = "no dictionary at " + PathText(*dictionary) + ": looked for " + PathText(aff) + " and " +
+                  PathText(dic);
+        return nullptr;
+    }
+    return OpenPair(problem, aff, dic, std::move(personalList));
+}
 
+std::unique_ptr<DictionarySpeller> DictionarySpeller::OpenIn(std::string& problem,
+                                                             const std::vector<std::filesystem::path>& places,
+                                                             std::filesystem::path personalList) {
+    std::string where;
+    for (const std::filesystem::path& place : places) {
+        const std::filesystem::path stem = place / std::string(DictionaryStem);
+        const std::filesystem::path aff = std::filesystem::path(stem).concat(".aff");
+        const std::filesystem::path dic = std::filesystem::path(stem).concat(".dic");
+        if (IsFile(aff) && IsFile(dic)) {
+            return OpenPair(problem, aff, dic, std::move(personalList));
+        }
+        where += (where.empty() ? "" : ", ") + PathText(place);
+    }
+    problem = "no Russian dictionary: looked for ru_RU.aff and ru_RU.dic in " + where;
+#ifndef _WIN32
+    problem += "; install the package hunspell-ru";
+#endif
+    return nullptr;
+}
+
+std::unique_ptr<DictionarySpeller> DictionarySpeller::OpenPair(std::string& problem,
+                                                               const std::filesystem::path& aff,
+                                                               const std::filesystem::path& dic,
+                                                               std::filesystem::path personalList) {
     auto engine = std::make_unique<Hunspell>(HunspellPath(aff).c_str(), HunspellPath(dic).c_str());
     const std::string encoding = engine->get_dic_encoding();
     if (encoding != "UTF-8" && encoding.find("1251") == std::string::npos) {
@@ -253,9 +256,10 @@ void DictionarySpeller::ForgetSkipped() {
 
 bool DictionarySpeller::AddToPersonal(std::string_view cp1251Word, std::string& problem) {
     if (PersonalList.empty()) {
-        problem = "no place for the personal word list: neither XDG_DATA_HOME nor HOME is set";
 #ifdef _WIN32
         problem = "no place for the personal word list: APPDATA is not set";
+#else
+        problem = "no place for the personal word list: neither XDG_DATA_HOME nor HOME is set";
 #endif
         return false;
     }

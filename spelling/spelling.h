@@ -61,6 +61,10 @@ public:
     static std::unique_ptr<DictionarySpeller> Open(
         std::string& problem, std::optional<std::filesystem::path> dictionary = std::nullopt,
         std::filesystem::path personalList = PersonalWordListPath());
+    // Open's search over `places` in place of DictionaryPlaces().
+    static std::unique_ptr<DictionarySpeller> OpenIn(
+        std::string& problem, const std::vector<std::filesystem::path>& places,
+        std::filesystem::path personalList = PersonalWordListPath());
     ~DictionarySpeller() override;
     DictionarySpeller(const DictionarySpeller&) = delete;
     DictionarySpeller& operator=(const DictionarySpeller&) = delete;
@@ -75,6 +79,9 @@ public:
     const std::filesystem::path& DictionaryPath() const;  // the .dic in use
 
 private:
+    static std::unique_ptr<DictionarySpeller> OpenPair(std::string& problem, const std::filesystem::path& aff,
+                                                       const std::filesystem::path& dic,
+                                                       std::filesystem::path personalList);
     DictionarySpeller(std::unique_ptr<Hunspell> hunspell, std::filesystem::path dic,
                       std::filesystem::path personalList);
 
