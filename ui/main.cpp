@@ -12,6 +12,7 @@
 #include "outcomes.h"
 #include "record_marks.h"
 #include "scoped_flag.h"
+#include "spelling_in_editor.h"
 #include "store_findings.h"
 
 #include "glyphary-32.xpm"
@@ -147,6 +148,10 @@ TForm1::TForm1(Prompts& prompts, QWidget* owner) : TForm(owner), UserPrompts(pro
         Resource1Name->setPalette(palette);
     }
     formLayout->AddControl(Resource1Name, TAlign::alClient, QRect(200, 52, 338, 336));
+    Spelling = new SpellingInEditor(
+        *Resource1Name, {.ShowsRussian = [this] { return EditorInRussian; },
+                         .AddLogLine = [this](const std::string& line) { Log->AddLine(line); },
+                         .OpenSpeller = [](std::string& problem) { return OpenRussianDictionary(problem); }});
 
     SpeedButton1 = Named(new TSpeedButton(Panel4), "SpeedButton1");
     SpeedButton1->SetCaption(OldRusToEngCaption);
@@ -298,7 +303,9 @@ void TForm1::DisconnectFromGameFile() {
     Button2->SetCaption(ConnectCaption);
     Button2->Tag = 0;
     ListBox1->Clear();
+    ShowEditorLetters(false);
     Resource1Name->Clear();
+    Spelling->ForgetSkipped();
     Log->AddLine(LineDisconnected);
 }
 
@@ -311,6 +318,7 @@ void TForm1::ListBox1Click(QObject* /*Sender*/) {
 }
 
 void TForm1::ShowBlock(const TextBlock& block) {
+    ShowEditorLetters(false);
     Resource1Name->ReplaceText(DecodeBlock(block));
     Resource1MaxSize->SetCaption(std::to_string(block.Size - 1));
     CountBlockLength();
@@ -383,7 +391,21 @@ void TForm1::PressTranslitButton(TSpeedButton* button, const Layout& layout, con
     button->SetCaption(button->Tag == 0 ? toEngCaption : toRusCaption);
     const TranslitDirection direction =
         button->Tag == 0 ? TranslitDirection::EngToRus : TranslitDirection::RusToEng;
+    // Checking stops before the game's codes are shown and starts once Russian letters are, so that
+    // no word is looked up in the other letters.
+    const bool russian = direction == TranslitDirection::EngToRus;
+    if (!russian) {
+        ShowEditorLetters(false);
+    }
     Resource1Name->SetText(Transliterate(text, layout, direction));
+    if (russian) {
+        ShowEditorLetters(true);
+    }
+}
+
+void TForm1::ShowEditorLetters(bool russian) {
+    EditorInRussian = russian;
+    Spelling->ShownLettersChanged();
 }
 
 void TForm1::SpeedButton14Click(QObject* /*Sender*/) {

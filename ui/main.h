@@ -14,6 +14,7 @@ namespace glyphary {
 
 class TForm1;
 class RecordMarks;
+class SpellingInEditor;
 
 // The one main window, set as soon as it is being built.
 extern TForm1* Form1;
@@ -77,12 +78,16 @@ private:
     // One press of a transliteration button: flips its direction, relabels it, converts the editor.
     void PressTranslitButton(TSpeedButton* button, const Layout& layout, const std::string& toEngCaption,
                              const std::string& toRusCaption);
+    // Whether the editor holds Russian letters, which the speller checks, or the game's codes.
+    void ShowEditorLetters(bool russian);
     // The record selected in ListBox1, or -1 when no loaded record is selected.
     int SelectedRecord() const;
     Prompts& UserPrompts;
     GameConnection Connection;
     std::unique_ptr<RecordMarks> Marks;
-    bool WindowClosing = false;  // a disconnect on closing: the log goes with the window
+    SpellingInEditor* Spelling;    // the editor's child
+    bool EditorInRussian = false;  // Russian letters, from the display option or a transliteration
+    bool WindowClosing = false;    // a disconnect on closing: the log goes with the window
 };
 
 }  // namespace glyphary
