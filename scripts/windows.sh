@@ -751,7 +751,7 @@ check_licences() {
 }
 
 # The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png;
-# and the installer's licence page under a Russian and an English wine: docs/installer-ru.png and
+# misspelt words underlined by the zip's dictionary: docs/screenshot-windows-spelling.png; and the installer's licence page under a Russian and an English wine: docs/installer-ru.png and
 # docs/installer-en.png.
 step_shot() {
   install_packages
