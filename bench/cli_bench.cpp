@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // glyphary-cli's export, import and check of all 156 records as whole processes, against a bare program
-// that opens the file and reads the 156 blocks, and against gettext's msgcat and msgfmt -c of the same
-// PO files; process start included in all. Every timed iteration of a repetition has an input of its own.
+// that opens the file and reads the 156 blocks, against gettext's msgcat and msgfmt -c of the same PO
+// files, and check --spell against hunspell -l of the same texts; process start included in all. Every
+// timed iteration of a repetition has an input of its own.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -80,6 +82,125 @@ std::vector<std::uint8_t> Translated(std::vector<std::uint8_t> image, std::size_
     return image;
 }
 
+// Russian words by their length in letters, all of them in the Russian dictionary.
+const std::array<std::vector<std::u32string>, 12> WordsOfLength = {{
+    {},
+    {U"и", U"в", U"с", U"к", U"о", U"у", U"я", U"а"},
+    {U"он", U"мы", U"ты", U"да", U"не", U"на", U"по", U"за", U"из", U"от"},
+    {U"меч", U"щит", U"дом", U"лес", U"год", U"бой", U"час", U"мир", U"сын", U"дар"},
+    {U"путь", U"сила", U"вода", U"змей", U"гора", U"река", U"небо", U"враг", U"друг", U"мост"},
+    {U"город", U"ворот", U"земля", U"война", U"слово", U"книга", U"огонь", U"ветер", U"дверь"},
+    {U"золото", U"король", U"дорога", U"память", U"пещера", U"монета", U"голова", U"страна", U"дракон",
+     U"оружие", U"путник"},
+    {U"деревня", U"человек", U"сильный", U"награда", U"таверна"},
+    {U"крепость", U"странник", U"заклятие", U"торговец"},
+    {U"сокровище", U"опасность", U"волшебник", U"храбрость"},
+    {U"подземелье"},
+    {U"приключение", U"королевство"},
+}};
+
+// About one word in two hundred is a slip: a translation that has been read through once.
+constexpr std::size_t TypoEvery = 200;
+
+void AppendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+// `length` letters of real words for `seed`, a space between two words where no one word is that long;
+// one word in TypoEvery has a letter wrong, as a translation under review has its slips, each slip
+// another word or another letter.
+std::u32string RussianRun(std::size_t length, std::size_t seed, std::size_t& words) {
+    std::u32string run;
+    while (length > 0) {
+        std::size_t take = std::min(length, WordsOfLength.size() - 1);
+        if (take < length && length - take < 2) {
+            --take;  // room for the space and a word after it
+        }
+        const std::vector<std::u32string>& choice = WordsOfLength[take];
+        std::u32string word = choice[(seed * 31 + words * 7) % choice.size()];
+        if (++words % TypoEvery == seed % TypoEvery && word.size() >= 4) {
+            const std::size_t slip = words / TypoEvery;
+            word = choice[(seed + slip) % choice.size()];
+            const std::size_t at = 1 + slip % (word.size() - 2);
+            word[at] = word[at] == U'ы' ? U'ъ' : U'ы';
+        }
+        run += word;
+        length -= take;
+        if (length > 0) {
+            run += U' ';
+            --length;
+        }
+    }
+    return run;
+}
+
+// The translated PO file `po` with every run of Cyrillic letters in its msgstr lines made real Russian
+// words of the same length, so that the checks pass as before and a dictionary knows most of them;
+// `texts` gets those lines' texts, one a line, as a spelling program reads them.
+std::string WithRussianWords(const std::string& po, std::size_t seed, std::string& texts) {
+    std::string out;
+    std::size_t words = 0;
+    bool inMsgstr = false;
+    std::size_t start = 0;
+    while (start < po.size()) {
+        std::size_t end = po.find('\n', start);
+        end = end == std::string::npos ? po.size() : end + 1;
+        const std::string line = po.substr(start, end - start);
+        start = end;
+        if (line.rfind("msgstr ", 0) == 0) {
+            inMsgstr = true;
+        } else if (line.empty() || line[0] != '"') {
+            inMsgstr = false;
+        }
+        if (!inMsgstr) {
+            out += line;
+            continue;
+        }
+        std::string changed;
+        for (std::size_t i = 0; i < line.size();) {
+            const auto lead = static_cast<unsigned char>(line[i]);
+            std::size_t letters = 0;
+            bool upper = false;
+            std::size_t j = i;
+            while (j + 1 < line.size() && (static_cast<unsigned char>(line[j]) == 0xD0 ||
+                                           static_cast<unsigned char>(line[j]) == 0xD1)) {
+                const char32_t ch = ((static_cast<unsigned char>(line[j]) & 0x1F) << 6) |
+                                    (static_cast<unsigned char>(line[j + 1]) & 0x3F);
+                if (letters == 0) {
+                    upper = ch < U'а';
+                }
+                ++letters;
+                j += 2;
+            }
+            if (letters == 0) {
+                changed += static_cast<char>(lead);
+                ++i;
+                continue;
+            }
+            std::u32string run = RussianRun(letters, seed, words);
+            if (upper) {
+                run[0] = run[0] - U'а' + U'А';
+            }
+            for (const char32_t ch : run) {
+                AppendUtf8(changed, ch);
+            }
+            i = j;
+        }
+        out += changed;
+        const std::size_t open = changed.find('"');
+        const std::size_t close = changed.rfind('"');
+        if (open != close) {
+            texts += changed.substr(open + 1, close - open - 1) + "\n";
+        }
+    }
+    return out;
+}
+
 struct Setup {
     TempFolder Folder;
     std::string Cli = GLYPHARY_CLI_PATH;
@@ -93,6 +214,10 @@ struct Setup {
     std::string Msgfmt = GLYPHARY_MSGFMT_PATH;
     std::string Catted;
     std::string Export;
+    std::string Hunspell = GLYPHARY_HUNSPELL_PATH;
+    std::string Dictionary = "/usr/share/hunspell/ru_RU";
+    std::vector<std::string> Spelled;     // the translations in real Russian words
+    std::vector<std::string> SpellTexts;  // their msgstr texts alone, for hunspell
 
     Setup() {
         Original = WriteSyntheticExe(Folder.Path(), GameEdition::EditionA).string();
@@ -111,6 +236,18 @@ struct Setup {
             if (!Run({Cli, "export", Copies.back(), "--edition", "a", "-o", Exported.back()}) ||
                 !Run({Cli, "export", Original, "--translation", Copies.back(), "-o", Translations.back()})) {
                 throw std::runtime_error("glyphary-cli could not export the benchmark's PO files");
+            }
+        }
+        if (!Hunspell.empty()) {
+            for (std::size_t seed = 0; seed < Inputs; ++seed) {
+                const std::string n = std::to_string(seed);
+                const std::vector<std::uint8_t> po = ReadFile(Translations[seed]);
+                std::string texts;
+                const std::string spelled = WithRussianWords(std::string(po.begin(), po.end()), seed, texts);
+                Spelled.push_back((Folder.Path() / ("spelled-" + n + ".po")).string());
+                SpellTexts.push_back((Folder.Path() / ("spelled-" + n + ".txt")).string());
+                WriteFile(Spelled.back(), std::vector<std::uint8_t>(spelled.begin(), spelled.end()));
+                WriteFile(SpellTexts.back(), std::vector<std::uint8_t>(texts.begin(), texts.end()));
             }
         }
         // Each must write all 156 records over the one before, or the figure would measure less than it
@@ -242,6 +379,21 @@ int main(int argc, char** argv) try {
             ->Iterations(each)
             ->UseRealTime();
     }
+    // check --spell reads the dictionary and asks it about every word, with suggestions for the words
+    // it does not know; hunspell -l reads it and lists those words.
+    if (!setup.Hunspell.empty()) {
+        benchmark::RegisterBenchmark("CheckSpell", Processes, setup.EachInput([&](std::size_t i) {
+            return std::vector<std::string>{setup.Cli, "check", setup.Original, setup.Spelled[i], "--spell"};
+        }))
+            ->Iterations(each)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("HunspellList", Processes, setup.EachInput([&](std::size_t i) {
+            return std::vector<std::string>{setup.Hunspell, "-d", setup.Dictionary, "-l",
+                                            setup.SpellTexts[i]};
+        }))
+            ->Iterations(each)
+            ->UseRealTime();
+    }
     benchmark::RegisterBenchmark("GettextWrite", GettextWrite)->UseRealTime();
     benchmark::RegisterBenchmark("GettextRead", GettextRead)->UseRealTime();
     benchmark::RegisterBenchmark("FastRead", FastRead)->UseRealTime();
@@ -257,6 +409,8 @@ int main(int argc, char** argv) try {
         {"Export against msgcat of the exported PO file", perInput("Export"), perInput("MsgcatExported"), 1},
         {"Import against msgcat of the imported PO file", perInput("Import"), perInput("MsgcatImported"), 1},
         {"Check against msgfmt -c of the same PO file", perInput("Check"), perInput("MsgfmtCheck"), 1},
+        {"Check --spell against hunspell -l of the same texts", perInput("CheckSpell"),
+         perInput("HunspellList"), 2},
         {"Import against msgfmt -c of the imported PO file (no target)", perInput("Import"),
          perInput("MsgfmtCheck"), 0},
         {"Check of 156 records (no target)", perInput("Check"), perInput("CliFloor"), 0},

@@ -217,10 +217,18 @@ private:
                             [&item](const FindingItem& seen) { return seen.Text == item.Text; })) {
                 continue;
             }
-            for (const std::string& suggestion :
-                 Spelling->Suggestions(text.substr(span.Offset, span.Length), SpellingSuggestions)) {
-                item.Suggestions.push_back(Cp1251ToUtf8(suggestion));
+            // A dictionary takes far longer to suggest than to spell, and a name it does not know comes
+            // back in entry after entry: each word's suggestions are asked for once a plan.
+            auto known = SuggestionsOf.find(item.Text);
+            if (known == SuggestionsOf.end()) {
+                std::vector<std::string> suggestions;
+                for (const std::string& suggestion :
+                     Spelling->Suggestions(text.substr(span.Offset, span.Length), SpellingSuggestions)) {
+                    suggestions.push_back(Cp1251ToUtf8(suggestion));
+                }
+                known = SuggestionsOf.emplace(item.Text, std::move(suggestions)).first;
             }
+            item.Suggestions = known->second;
             words.push_back(std::move(item));
         }
         if (!words.empty()) {
@@ -431,6 +439,7 @@ private:
     std::string Exe;
     GameEdition ReferenceEdition;
     const Speller* Spelling;
+    std::map<std::string, std::vector<std::string>> SuggestionsOf;  // UTF-8 word: its suggestions
     std::map<int, std::size_t> FirstLine;
     std::vector<std::optional<RecordTexts>> Texts;
     std::vector<std::optional<RecordTexts>> OriginalTexts;

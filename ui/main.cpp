@@ -357,8 +357,8 @@ void TForm1::Button13Click(QObject* /*Sender*/) {
     }
     const auto row = static_cast<std::size_t>(record);
     // The store itself is never refused; what the game will not show as meant is only said.
-    for (const std::string& line :
-         StoreFindingLines(record, text, Connection.BlockOnDisk(row), cbTranslit->ItemIndex() == 1)) {
+    for (const std::string& line : StoreFindingLines(record, text, Connection.BlockOnDisk(row),
+                                                     cbTranslit->ItemIndex() == 1, StoreSpeller)) {
         Log->AddLine(line);
     }
     Connection.StoreRecordText(row, text);

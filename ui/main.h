@@ -15,6 +15,7 @@ namespace glyphary {
 class TForm1;
 class RecordMarks;
 class SpellingInEditor;
+class Speller;
 
 // The one main window, set as soon as it is being built.
 extern TForm1* Form1;
@@ -59,6 +60,10 @@ public:
     void Resource1NameDblClick(QObject* Sender);
     void SpeedButton1Click(QObject* Sender);
     void cbTranslitChange(QObject* Sender);
+
+    // What a store asks about the words of the text; null while the dictionary is not open yet or
+    // missing, and then the store says nothing of spelling.
+    const Speller* StoreSpeller = nullptr;
 
     // Connects to `path` as if the file dialog had chosen it: the same log lines and refusals, and the
     // next dialog starts in its folder. Does nothing while a file is connected.

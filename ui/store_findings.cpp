@@ -2,6 +2,7 @@
 // How the window words what a store found in the editor's text, in Russian.
 #include "store_findings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 #include "layout.h"
+#include "notation.h"
+#include "spelling.h"
 #include "text_crossing.h"
 #include "text_findings.h"
 
@@ -99,14 +102,43 @@ QString Worded(const TextFinding& finding, bool oldLayout) {
     return {};
 }
 
+// "неизвестные слова: «превет», «сдесь» (всего 2)." for the words of the text that the game shows in
+// Russian letters (its game codes read by the layout) that `speller` does not know, each once; empty
+// when it knows them all, and for the record's own text, as the other findings.
+QString UnknownWordsLine(const std::string& text, const TextBlock& original, bool oldLayout,
+                         const Speller& speller) {
+    if (text == DecodeBlock(original)) {
+        return {};
+    }
+    const std::string shown =
+        Transliterate(text, oldLayout ? OldLayout : NewLayout, TranslitDirection::EngToRus);
+    std::vector<std::string> words;
+    for (const WordSpan& span : UnknownWords(speller, shown)) {
+        std::string word = shown.substr(span.Offset, span.Length);
+        if (std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(std::move(word));
+        }
+    }
+    if (words.empty()) {
+        return {};
+    }
+    return QStringLiteral("неизвестные слова: ") + QuotedList(words) + QStringLiteral(" (всего ") +
+           QString::number(words.size()) + QStringLiteral(").");
+}
+
 }  // namespace
 
 std::vector<std::string> StoreFindingLines(int record, const std::string& text, const TextBlock& original,
-                                           bool oldLayout) {
+                                           bool oldLayout, const Speller* speller) {
     std::vector<std::string> lines;
     const QString prefix = QStringLiteral("Запись №") + QString::number(record) + QStringLiteral(": ");
     for (const TextFinding& finding : StoreFindings(text, original, oldLayout ? OldLayout : NewLayout)) {
         if (const QString line = Worded(finding, oldLayout); !line.isEmpty()) {
+            lines.push_back(QStringToCp1251(prefix + line));
+        }
+    }
+    if (speller != nullptr) {
+        if (const QString line = UnknownWordsLine(text, original, oldLayout, *speller); !line.isEmpty()) {
             lines.push_back(QStringToCp1251(prefix + line));
         }
     }

@@ -3,7 +3,10 @@
 // as it is in the file.
 #include <QTemporaryDir>
 
+#include <set>
+
 #include "block_table.h"
+#include "spelling.h"
 #include "test_support.h"
 
 using namespace glyphary;
@@ -40,6 +43,21 @@ struct FindingsWindow {
 
 const QString RecordPrefix = QStringLiteral("Запись №1: ");
 
+// Knows a fixed list of words, as a dictionary would.
+class ListSpeller final : public Speller {
+public:
+    explicit ListSpeller(const QStringList& words) {
+        for (const QString& word : words) {
+            Known.insert(QStringToCp1251(word));
+        }
+    }
+    bool Knows(std::string_view word) const override { return Known.find(word) != Known.end(); }
+    std::vector<std::string> Suggestions(std::string_view, std::size_t) const override { return {}; }
+
+private:
+    std::set<std::string, std::less<>> Known;
+};
+
 }  // namespace
 
 class StoreFindingsTest : public QObject {
@@ -48,6 +66,8 @@ private slots:
     void storeSaysWhatTheGameWillNotShow_data();
     void storeSaysWhatTheGameWillNotShow();
     void aSavedStoreIsTheNewOriginal();
+    void storeNamesTheUnknownWords_data();
+    void storeNamesTheUnknownWords();
 };
 
 void StoreFindingsTest::storeSaysWhatTheGameWillNotShow_data() {
@@ -148,6 +168,48 @@ void StoreFindingsTest::aSavedStoreIsTheNewOriginal() {
     mark = LogLines(form).size();
     Click(form.Button13);
     QCOMPARE(LogSince(form, mark), QStringList());
+}
+
+void StoreFindingsTest::storeNamesTheUnknownWords_data() {
+    QTest::addColumn<QString>("typed");  // after the editor is cleared; empty keeps the record as shown
+    QTest::addColumn<QStringList>("lines");
+    // "Привет, превет! Сдесь превет" in the new layout's game codes.
+    QTest::newRow("game codes read as Russian letters")
+        << QStringLiteral("Ghbdtn, ghtdtn! Cltcm ghtdtn %d <0xFB=12>")
+        << QStringList{QStringLiteral("неизвестные слова: «превет», «Сдесь» (всего 2).")};
+    QTest::newRow("every word known") << QStringLiteral("Ghbdtn %d <0xFB=12>") << QStringList();
+    QTest::newRow("the record's own text") << QString() << QStringList();
+    QTest::newRow("after the other findings")
+        << QStringLiteral("Привет сдесь %d <0xFB=12>")
+        << QStringList{
+               QStringLiteral("русские буквы записаны в блок без перевода в коды игры: «П», «р», «и», "
+                              "«в», «е», «т», «с», «д», … (всего 11); игра не покажет их как русские "
+                              "буквы. Переведите текст кнопкой «Rus -> Eng» и запомните блок снова."),
+               QStringLiteral("неизвестные слова: «сдесь» (всего 1).")};
+}
+
+// With a speller the store names the words it does not know, as the last of its lines.
+void StoreFindingsTest::storeNamesTheUnknownWords() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, lines);
+    const ListSpeller speller({QStringLiteral("Привет")});
+    FindingsWindow window;
+    TForm1& form = window.Form;
+    form.StoreSpeller = &speller;
+    SelectRecord(form, Row);
+    if (!typed.isEmpty()) {
+        ClearEditor(form);
+        TypeText(form.Resource1Name, typed);
+    }
+    const qsizetype mark = LogLines(form).size();
+    Click(form.Button13);
+
+    QStringList expected;
+    for (const QString& line : lines) {
+        expected.append(RecordPrefix + line);
+    }
+    QCOMPARE(LogSince(form, mark), expected);
+    QCOMPARE(form.ListBox1->ItemIndex(), Row + 1);
 }
 
 GLYPHARY_UI_TEST_MAIN(StoreFindingsTest)
