@@ -65,7 +65,7 @@ std::vector<std::string> RecordTexts(const std::vector<std::string>& words, std:
             if (w % 17 == 5) {
                 word = "%d";
             } else if (w % 23 == 11) {
-                word = "<0xFB=12>" + word;
+                word.insert(0, "<0xFB=12>");
             }
             if (line + word.size() > 48) {
                 text += "\r\n";

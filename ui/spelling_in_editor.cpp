@@ -27,6 +27,10 @@ namespace {
 
 constexpr std::size_t MostSuggestions = 6;
 
+// A line longer than any record can hold comes only from a paste; it is not checked, since every
+// keystroke in it would look all of its words up again.
+constexpr qsizetype LongestCheckedLine = 65536;
+
 const QString ItemSkip = QStringLiteral("Пропустить");
 const QString ItemAddToPersonal = QStringLiteral("Добавить в словарь");
 
@@ -96,7 +100,7 @@ public:
 
 protected:
     void highlightBlock(const QString& text) override {
-        if (!Owner.Russian || Owner.Words == nullptr) {
+        if (!Owner.Russian || Owner.Words == nullptr || text.size() > LongestCheckedLine) {
             return;
         }
         // One character of the editor is one byte of the code page, so the offsets carry over.
@@ -230,7 +234,7 @@ void SpellingInEditor::OpenMenuAt(int position, const QPoint& globalPosition) {
 
     const QTextBlock block = Editor.document()->findBlock(position);
     std::pair<int, int> word{-1, -1};
-    if (Russian && Words != nullptr && block.isValid()) {
+    if (Russian && Words != nullptr && block.isValid() && block.length() <= LongestCheckedLine) {
         word = UnknownWordAt(*Words, block, position - block.position());
     }
     if (word.first >= 0) {

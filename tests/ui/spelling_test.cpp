@@ -164,7 +164,7 @@ private:
 
 // A dictionary of a few words for Hunspell itself, in the code its files use.
 QString WriteDictionary(const QTemporaryDir& dir) {
-    const QString stem = dir.filePath(QStringLiteral("ru_RU"));
+    QString stem = dir.filePath(QStringLiteral("ru_RU"));
     QFile aff(stem + QStringLiteral(".aff"));
     QFile dic(stem + QStringLiteral(".dic"));
     if (!aff.open(QIODevice::WriteOnly) || !dic.open(QIODevice::WriteOnly)) {
