@@ -18,3 +18,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # try_compile projects see the same prefixes.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GLYPHARY_WIN_PREFIXES)
+
+# pkg-config reads the .pc files of those prefixes alone (Hunspell's among them), never the build
+# machine's own, which name Linux libraries.
+set(GLYPHARY_WIN_PKG_CONFIG_DIRS)
+foreach(prefix IN LISTS GLYPHARY_WIN_PREFIXES)
+  list(APPEND GLYPHARY_WIN_PKG_CONFIG_DIRS ${prefix}/lib/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" GLYPHARY_WIN_PKG_CONFIG_DIRS "${GLYPHARY_WIN_PKG_CONFIG_DIRS}")
+set(ENV{PKG_CONFIG_LIBDIR} "${GLYPHARY_WIN_PKG_CONFIG_DIRS}")
+set(ENV{PKG_CONFIG_PATH} "")
+unset(ENV{PKG_CONFIG_SYSROOT_DIR})

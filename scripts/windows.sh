@@ -4,8 +4,8 @@
 #
 #   scripts/windows.sh [build] [test] [package] [shot]   (no step: the first three, in that order)
 #
-# The libraries the programs need (qtbase, libgettextpo, GoogleTest) are cross-built from Debian's own
-# source packages once, into a cache folder keyed by their versions, outside the checkout:
+# The libraries the programs need (qtbase, libgettextpo, Hunspell, GoogleTest) are cross-built from
+# Debian's own source packages once, into a cache folder keyed by their versions, outside the checkout:
 # $GLYPHARY_WIN_CACHE, by default ${XDG_CACHE_HOME:-$HOME/.cache}/glyphary-win.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,12 +19,16 @@ build_dir=$root/build/win
 # Debian's versions of the sources; a new version or recipe revision builds into a new cache folder.
 qt_version=6.4.2+dfsg-10
 gettext_version=0.21-12
+hunspell_version=1.7.1-1
+# The Russian dictionary, as Debian's hunspell-ru installs it (built from libreoffice-dictionaries).
+dictionary_version=1:7.5.0-1
 # The Linux library wraps long strings by the line-breaking rules of the system's libunistring; the
 # Windows one is built on the same version of it, so that both break a long string at the same places.
 # Recipe revisions: a changed recipe builds into a new folder too.
 qt_recipe=1
 gettext_recipe=3
 gtest_recipe=1
+hunspell_recipe=1
 prefix_recipe=2
 # GoogleTest's version and the cache folders, worked out by name_cache_folders once the packages
 # are installed.
@@ -32,6 +36,8 @@ gtest_version=
 unistring_version=
 qt_prefix=
 gettext_prefix=
+hunspell_prefix=
+dictionary_folder=
 gtest_prefix=
 cli11_prefix=
 
@@ -41,7 +47,7 @@ die() { echo "windows: $*" >&2; exit 1; }
 packages=(cmake ninja-build g++ dpkg-dev make xz-utils file zip unzip
           g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
           qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libcli11-dev googletest
-          autoconf automake libtool autopoint gettext fonts-liberation2
+          autoconf automake libtool autopoint gettext fonts-liberation2 pkg-config
           libgettextpo-dev help2man locales
           wine wine64 fonts-wine nsis xvfb xauth openbox xdotool xclip imagemagick icoutils python3 libunistring2)
 
@@ -87,12 +93,14 @@ name_cache_folders() {
   qt_prefix=$cache/qtbase-$qt_version-gcc$gcc-r$qt_recipe
   gettext_prefix=$cache/gettextpo-$gettext_version-unistring$unistring_version-gcc$gcc-r$gettext_recipe
   gtest_prefix=$cache/googletest-$gtest_version-gcc$gcc-r$gtest_recipe
+  hunspell_prefix=$cache/hunspell-$hunspell_version-gcc$gcc-r$hunspell_recipe
+  dictionary_folder=$cache/hunspell-ru-${dictionary_version#*:}
   cli11_prefix=$cache/cli11-$cli11
   export WINEPREFIX=${GLYPHARY_WINEPREFIX:-$cache/wine-$wine-r$prefix_recipe}
   # Folders that earlier versions of this script named before the packages were installed (a
   # version "none" or empty), and that no run finds again.
   local stale
-  for stale in "$cache"/{qtbase,gettextpo,googletest}-*none-r* "$cache"/googletest--* "$cache"/cli11-{none,} \
+  for stale in "$cache"/{qtbase,gettextpo,hunspell,googletest}-*none-r* "$cache"/googletest--* "$cache"/cli11-{none,} \
     "$cache"/wine-{none,}-r*; do
     [ -e "$stale" ] || continue
     say "removing $stale: named before the packages were installed, and used by no run"
@@ -220,6 +228,65 @@ build_gettextpo() {
   rm -rf "$work" "$work.log" "$unistring" "$unistring.log"
 }
 
+# Hunspell is linked statically into the programs and the test programs: it is small (about 1 MB),
+# used by the spelling library alone, and so there is no DLL to ship beside each program and to find
+# for every test program under wine. HUNSPELL_STATIC, in its pkg-config flags too, keeps its headers
+# from declaring the classes as imported from a DLL.
+build_hunspell() {
+  [ -f "$hunspell_prefix/.complete" ] && return 0
+  say "cross-building Hunspell $hunspell_version into $hunspell_prefix (once)"
+  local src work=$cache/work/hunspell
+  src=$(fetch_source hunspell "$hunspell_version")
+  rm -rf "$work" "$hunspell_prefix"
+  mkdir -p "$(dirname "$work")"
+  cp -a "$src" "$work"
+  # Hunspell opens its files through std::ifstream with the path's narrow bytes, which Windows reads
+  # in the ANSI code page. Only a path that starts with \\?\ is taken as UTF-8 and opened by its wide
+  # name, and only when built with Microsoft's compiler: the same holds for MinGW, whose libstdc++
+  # opens a stream by a wide name too, so that a dictionary in any folder opens.
+  sed -i 's/^#if defined(_WIN32) && defined(_MSC_VER)$/#if defined(_WIN32)/' "$work/src/hunspell/csutil.cxx"
+  grep -qx '#if defined(_WIN32)' "$work/src/hunspell/csutil.cxx" || die "Hunspell: the wide-name open not enabled"
+  # The library alone: no program, no translations, no curses or readline.
+  (cd "$work" &&
+    ./configure --host=$triple --prefix="$hunspell_prefix" --disable-shared --enable-static --disable-nls \
+      --without-ui --without-readline CC=$triple-gcc-posix CXX=$triple-g++-posix CPPFLAGS=-DHUNSPELL_STATIC &&
+    make -j"$jobs" -C src/hunspell &&
+    make -C src/hunspell install &&
+    mkdir -p "$hunspell_prefix/lib/pkgconfig" &&
+    sed 's/^Cflags: .*/& -DHUNSPELL_STATIC/' hunspell.pc >"$hunspell_prefix/lib/pkgconfig/hunspell.pc") \
+    >"$work.log" 2>&1 || { tail -n 40 "$work.log"; die "Hunspell build failed (log: $work.log)"; }
+  grep -q 'HUNSPELL_STATIC' "$hunspell_prefix/lib/pkgconfig/hunspell.pc" || die "Hunspell: no hunspell.pc written"
+  touch "$hunspell_prefix/.complete"
+  rm -rf "$work" "$work.log"
+}
+
+# The Russian dictionary as Debian's binary package installs it, with its copyright file, for the
+# package and for the test programs.
+fetch_dictionary() {
+  [ -f "$dictionary_folder/.complete" ] && return 0
+  say "fetching the Russian dictionary, hunspell-ru $dictionary_version, into $dictionary_folder (once)"
+  local work=$cache/work/hunspell-ru deb
+  rm -rf "$work" "$dictionary_folder"
+  mkdir -p "$work" "$dictionary_folder"
+  (cd "$work" && apt-get download -qq "hunspell-ru=$dictionary_version") >"$work.log" 2>&1 ||
+    { cat "$work.log"; die "the Russian dictionary could not be downloaded (log: $work.log)"; }
+  deb=$(find "$work" -maxdepth 1 -name 'hunspell-ru_*.deb' | head -n 1)
+  [ -n "$deb" ] || die "the Russian dictionary: apt-get download gave no hunspell-ru package"
+  dpkg-deb -x "$deb" "$work/root" || die "the Russian dictionary: $deb does not unpack"
+  # The files themselves, where the package installs a link.
+  local file
+  for file in ru_RU.aff ru_RU.dic; do
+    cp -L "$work/root/usr/share/hunspell/$file" "$dictionary_folder/$file" ||
+      die "the Russian dictionary: hunspell-ru $dictionary_version has no $file"
+  done
+  cp "$work/root/usr/share/doc/hunspell-ru/copyright" "$dictionary_folder/copyright" ||
+    die "the Russian dictionary: hunspell-ru $dictionary_version has no copyright file"
+  head -n 1 "$dictionary_folder/ru_RU.aff" | grep -q '^SET UTF-8' ||
+    die "the Russian dictionary: ru_RU.aff is not in UTF-8"
+  touch "$dictionary_folder/.complete"
+  rm -rf "$work" "$work.log"
+}
+
 build_gtest() {
   [ -f "$gtest_prefix/.complete" ] && return 0
   say "cross-building GoogleTest $gtest_version into $gtest_prefix (once)"
@@ -246,18 +313,34 @@ stage_cli11() {
 }
 
 prefixes() {
-  echo "$qt_prefix;$gettext_prefix;$gtest_prefix;$cli11_prefix"
+  echo "$qt_prefix;$gettext_prefix;$hunspell_prefix;$gtest_prefix;$cli11_prefix"
 }
 
 step_build() {
   install_packages
   build_qt
   build_gettextpo
+  build_hunspell
+  fetch_dictionary
   build_gtest
   stage_cli11
   say "cross-building the programs and the test suites in $build_dir"
   GLYPHARY_WIN_PREFIXES=$(prefixes) cmake --preset win >/dev/null
   cmake --build --preset win --parallel "$jobs"
+  place_dictionary
+}
+
+# The dictionary beside every program of the build, as in the package, where the programs look for
+# it first: the test programs find it there under wine, as glyphary-cli.exe does.
+place_dictionary() {
+  local folder file
+  while IFS= read -r -d '' folder; do
+    mkdir -p "$folder/dictionaries"
+    for file in ru_RU.aff ru_RU.dic; do
+      cmp -s "$dictionary_folder/$file" "$folder/dictionaries/$file" ||
+        cp "$dictionary_folder/$file" "$folder/dictionaries/$file"
+    done
+  done < <(find "$build_dir" \( -path '*/CMakeFiles' -o -path "$build_dir/package" \) -prune -o -name '*.exe' -printf '%h\0' | sort -zu)
 }
 
 # The wine prefix lives in the cache too, made once. Fonts: MS Sans Serif and Tahoma from Debian's wine
@@ -355,6 +438,8 @@ build_host_cli() {
 step_test() {
   install_packages
   [ -f "$build_dir/build.ninja" ] || die "nothing built yet: run scripts/windows.sh build first"
+  fetch_dictionary
+  place_dictionary
   make_wine_prefix
   make_locales
   start_keepalive
@@ -363,7 +448,7 @@ step_test() {
   # once with nothing in its log; the loader's errors say which DLL it was.
   WINEDEBUG=-all,err+module ctest --preset win
   say "glyphary-cli.exe against the Linux build"
-  "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe"
+  "$root/scripts/windows/compare-cli.sh" "$(build_host_cli)" "$build_dir/cli/glyphary-cli.exe" "$dictionary_folder"
   stop_keepalive
 }
 
@@ -394,11 +479,12 @@ project_version() {
 # The libraries' licences and notices, from the Debian source packages and copyright files they were
 # built from: Qt's LGPL-3 beside Glyphary's GPL-3 (LICENSE.txt), and THIRD-PARTY.txt.
 stage_licences() {
-  local stage=$1 qt_src gettext_src unistring_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
+  local stage=$1 qt_src gettext_src unistring_src hunspell_src mingw_src mingw_version translations_version runtime gcc_source gcc_upstream
   command -v python3 >/dev/null || die "package: python3 is needed to write THIRD-PARTY.txt"
   qt_src=$(fetch_source qt6-base "$qt_version")
   gettext_src=$(fetch_source gettext "$gettext_version")
   unistring_src=$(fetch_source libunistring "$unistring_version")
+  hunspell_src=$(fetch_source hunspell "$hunspell_version")
   mingw_version=$(dpkg-query -W -f='${source:Version}' mingw-w64-x86-64-dev)
   mingw_src=$(fetch_source mingw-w64 "$mingw_version")
   translations_version=$(dpkg-query -W -f='${source:Version}' qt6-translations-l10n)
@@ -411,6 +497,7 @@ stage_licences() {
   python3 "$root/scripts/windows/third-party.py" "$stage/THIRD-PARTY.txt.new" \
     --qt "$qt_src" "$qt_version" --translations "$translations_version" \
     --gettext "$gettext_src" "$gettext_version" --unistring "$unistring_src" "$unistring_version" \
+    --hunspell "$hunspell_src" "$hunspell_version" --dictionary "$dictionary_folder/copyright" "$dictionary_version" \
     --mingw "$mingw_src" "$mingw_version" \
     --gcc "/usr/share/doc/$runtime/copyright" "$gcc_upstream" \
     "gcc-mingw-w64 $(dpkg-query -W -f='${source:Version}' "$runtime") (from $gcc_source)" \
@@ -418,6 +505,9 @@ stage_licences() {
   sed 's/$/\r/' "$stage/THIRD-PARTY.txt.new" >"$stage/THIRD-PARTY.txt"
   rm "$stage/THIRD-PARTY.txt.new"
   sed 's/$/\r/' "$qt_src/LICENSES/LGPL-3.0-only.txt" >"$stage/LGPL-3.txt"
+  # Hunspell's other two licences, beside the GPL it is used under here.
+  sed 's/$/\r/' "$hunspell_src/COPYING.MPL" >"$stage/MPL-1.1.txt"
+  sed 's/$/\r/' "$hunspell_src/COPYING.LESSER" >"$stage/LGPL-2.1.txt"
 }
 
 step_package() {
@@ -430,7 +520,7 @@ step_package() {
   stage=$out/$name
   say "packaging $name"
   rm -rf "$out"
-  mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations"
+  mkdir -p "$stage/platforms" "$stage/styles" "$stage/translations" "$stage/dictionaries"
   cp "$build_dir/app/glyphary.exe" "$build_dir/cli/glyphary-cli.exe" "$stage/"
   cp "$qt_prefix/plugins/platforms/qwindows.dll" "$stage/platforms/"
   cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
@@ -439,6 +529,9 @@ step_package() {
     copy_imports "$file" "$stage"
   done
   cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
+  # The dictionary as Debian installs it: UTF-8, LF line ends, which Hunspell reads as they are.
+  fetch_dictionary
+  cp "$dictionary_folder/ru_RU.aff" "$dictionary_folder/ru_RU.dic" "$stage/dictionaries/"
   cp "$root/data/windows/qt.conf" "$stage/"
   # Text files with Windows line ends, so that Notepad shows them as written.
   sed 's/$/\r/' "$root/LICENSE" >"$stage/LICENSE.txt"
@@ -634,14 +727,21 @@ check_package() {
   say "uninstaller: removes the programs, the entries and the Open-with entry"
 }
 
-# The licences in a folder of the package: Glyphary's GPL-3, Qt's LGPL-3, and a notice for every DLL.
+# The licences in a folder of the package: Glyphary's GPL-3, Qt's LGPL-3, Hunspell's MPL-1.1 and
+# LGPL-2.1, a notice for every DLL and for what is built into the programs or read by them.
 check_licences() {
   local folder=$1 where=$2 file dll
-  for file in LICENSE.txt LGPL-3.txt THIRD-PARTY.txt; do
+  for file in LICENSE.txt LGPL-3.txt MPL-1.1.txt LGPL-2.1.txt THIRD-PARTY.txt dictionaries/ru_RU.aff dictionaries/ru_RU.dic; do
     [ -s "$folder/$file" ] || die "package: no $file in $where"
   done
   grep -q 'GNU GENERAL PUBLIC LICENSE' "$folder/LICENSE.txt" || die "package: LICENSE.txt in $where is not the GPL"
   grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$folder/LGPL-3.txt" || die "package: LGPL-3.txt in $where is not the LGPL"
+  grep -q 'Version 2.1, February 1999' "$folder/LGPL-2.1.txt" || die "package: LGPL-2.1.txt in $where is not the LGPL 2.1"
+  grep -q 'MOZILLA PUBLIC LICENSE' "$folder/MPL-1.1.txt" || die "package: MPL-1.1.txt in $where is not the MPL"
+  for file in 'Hunspell, the spelling library' 'Copyright (C) 2002-2022' 'dictionaries\ru_RU.dic' \
+      'Alexander I. Lebedev'; do
+    grep -qF "$file" "$folder/THIRD-PARTY.txt" || die "package: THIRD-PARTY.txt in $where lacks '$file'"
+  done
   while IFS= read -r -d '' dll; do
     grep -qF "$(basename "$dll")" "$folder/THIRD-PARTY.txt" ||
       die "package: THIRD-PARTY.txt in $where says nothing of $(basename "$dll")"
@@ -651,7 +751,7 @@ check_licences() {
 }
 
 # The window from the zip with the Russian view ticked, for the README: docs/screenshot-windows.png;
-# and the installer's licence page under a Russian and an English wine: docs/installer-ru.png and
+# misspelt words underlined by the zip's dictionary: docs/screenshot-windows-spelling.png; and the installer's licence page under a Russian and an English wine: docs/installer-ru.png and
 # docs/installer-en.png.
 step_shot() {
   install_packages

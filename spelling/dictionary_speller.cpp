@@ -85,8 +85,9 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     return out;
 }
 
-// Hunspell opens a path with fopen, and on Windows, given the long-path prefix, with _wfopen of its
-// UTF-8: the only way there to a folder whose name is not in the ANSI code page.
+// Hunspell opens a path with a std::ifstream of its bytes, and on Windows, given the long-path
+// prefix, by the wide name of its UTF-8 (the Windows build enables that for MinGW as well): the only
+// way there to a folder whose name is not in the ANSI code page.
 std::string HunspellPath(const std::filesystem::path& path) {
 #ifdef _WIN32
     std::error_code error;

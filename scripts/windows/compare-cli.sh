@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # glyphary-cli.exe under wine against the Linux glyphary-cli on a table of commands, in a folder with
 # a Cyrillic name: the same output and the same written bytes, under the ANSI code pages 1252 and 1251.
-#   compare-cli.sh LINUX_CLI WINDOWS_CLI_EXE
+#   compare-cli.sh LINUX_CLI WINDOWS_CLI_EXE DICTIONARY_FOLDER
+# The folder holds ru_RU.aff and ru_RU.dic, the dictionary that both programs are also given by name.
 set -euo pipefail
 linux_cli=$1
 windows_cli=$2
+dictionary=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,6 +19,17 @@ head -c 400000 < <(yes 'Ghbdtn, vbh! Rfr ltkf? %s <0x0D>') | tr '?' '\000' >"$wo
 awk '/^msgctxt "record 1"$/ { mine = 1 }
      mine && /^msgstr ""$/ { print "msgstr \"Привет, мир\""; mine = 0; next } { print }' \
   "$work/fixture/Игры/перевод.po" >"$work/fixture/Игры/ру.po"
+# Translations with misspelt words beside known ones, for the spelling check; the dictionary also
+# lies in a folder with a Cyrillic name.
+awk '/^msgctxt "record (1|2|3)"$/ { mine = $3 }
+     mine && /^msgstr ""$/ {
+       if (mine == "1\"") print "msgstr \"Превет, мир\""
+       else if (mine == "2\"") print "msgstr \"Малако и хлеб, кто-то %s\""
+       else print "msgstr \"Все верно\""
+       mine = ""; next } { print }' \
+  "$work/fixture/Игры/перевод.po" >"$work/fixture/Игры/ошибки.po"
+mkdir -p "$work/fixture/Игры/Словарь"
+cp "$dictionary/ru_RU.aff" "$dictionary/ru_RU.dic" "$work/fixture/Игры/Словарь/"
 # Long texts rich in markers, for the wrapping of long strings: game codes of the new layout, whose
 # words hold '\\' (ъ) and '$' (Й) beside '%' directives, '+', parameter markers, zero bytes and CR LF;
 # its translation in other words, exported as Russian letters.
@@ -37,6 +50,8 @@ commands=(
   "table --layout new -o Игры/таблица.tbl"
   "table --layout old"
   "check Игры/A.EXE Игры/ру.po"
+  "check Игры/A.EXE Игры/ошибки.po --spell"
+  "check Игры/A.EXE Игры/ошибки.po --spell --dictionary Игры/Словарь/ru_RU.dic"
   "import Игры/A.EXE Игры/ру.po --dry-run"
   "import Игры/A.EXE Игры/ру.po"
   "export Игры/Длинные/A.EXE -o Игры/Длинные/экспорт.po"

@@ -5,7 +5,8 @@
 # from, and where those sources are.
 #
 #   third-party.py OUTPUT --qt DIR VERSION --translations VERSION --gettext DIR VERSION
-#                  --unistring DIR VERSION --mingw DIR VERSION
+#                  --unistring DIR VERSION --hunspell DIR VERSION --dictionary COPYRIGHT_FILE VERSION
+#                  --mingw DIR VERSION
 #                  --gcc COPYRIGHT_FILE GCC_VERSION SOURCE_PACKAGES --project VERSION HOMEPAGE
 import argparse
 import json
@@ -105,6 +106,8 @@ def main():
     parser.add_argument("--translations", required=True, metavar="VERSION")
     parser.add_argument("--gettext", nargs=2, required=True, metavar=("DIR", "VERSION"))
     parser.add_argument("--unistring", nargs=2, required=True, metavar=("DIR", "VERSION"))
+    parser.add_argument("--hunspell", nargs=2, required=True, metavar=("DIR", "VERSION"))
+    parser.add_argument("--dictionary", nargs=2, required=True, metavar=("COPYRIGHT", "VERSION"))
     parser.add_argument("--mingw", nargs=2, required=True, metavar=("DIR", "VERSION"))
     parser.add_argument("--gcc", nargs=3, required=True, metavar=("COPYRIGHT", "VERSION", "SOURCES"))
     parser.add_argument("--project", nargs=2, required=True, metavar=("VERSION", "HOMEPAGE"))
@@ -113,6 +116,8 @@ def main():
     translations_version = args.translations
     gettext, gettext_version = pathlib.Path(args.gettext[0]), args.gettext[1]
     unistring, unistring_version = pathlib.Path(args.unistring[0]), args.unistring[1]
+    hunspell, hunspell_version = pathlib.Path(args.hunspell[0]), args.hunspell[1]
+    dictionary_copyright, dictionary_version = pathlib.Path(args.dictionary[0]), args.dictionary[1]
     mingw, mingw_version = pathlib.Path(args.mingw[0]), args.mingw[1]
     gcc_copyright, gcc_version, gcc_sources = pathlib.Path(args.gcc[0]), args.gcc[1], args.gcc[2]
     version, homepage = args.project
@@ -135,15 +140,19 @@ Every library here was built from Debian 12's source packages, unchanged but whe
   qt6-translations {translations_version}: translations\\qtbase_ru.qm
   gettext {gettext_version}: libgettextpo-0.dll
   libunistring {unistring_version}: built into libgettextpo-0.dll
+  hunspell {hunspell_version}: built into glyphary.exe and glyphary-cli.exe
+  libreoffice-dictionaries {dictionary_version}: dictionaries\\ru_RU.aff, dictionaries\\ru_RU.dic
+    (as Debian's binary package hunspell-ru installs them)
   mingw-w64 {mingw_version}: libwinpthread-1.dll
   {gcc_sources}: libstdc++-6.dll, libgcc_s_seh-1.dll
 
 On Debian 12, `apt-get source qt6-base={qt_version}` (and so on) fetches each of them; all
 versions stay at https://snapshot.debian.org/package/NAME/VERSION/ (for example
 https://snapshot.debian.org/package/qt6-base/{qt_version}/). Glyphary's own sources, with
-the script that builds this package from those source packages (scripts/windows.sh) and the one
-change made to gettext's library (scripts/windows/utf8-fopen.c: PO files are opened by their UTF-8
-names), are at {homepage}; the Glyphary developers <glyphary@example.org> send
+the script that builds this package from those source packages (scripts/windows.sh) and the
+changes made to gettext's library (scripts/windows/utf8-fopen.c: PO files are opened by their UTF-8
+names) and to Hunspell (windows.sh: its Windows open of a dictionary by its wide name, which Hunspell
+compiles for Microsoft's compiler only, is compiled for MinGW too), are at {homepage}; the Glyphary developers <glyphary@example.org> send
 any of these sources on request, for three years from the release of this package.
 
 """
@@ -192,6 +201,25 @@ any of these sources on request, for three years from the release of this packag
          f"Debian's notice (libunistring {unistring_version}, debian/copyright):\n"
          + read_text(unistring / "debian" / "copyright").split("\n\n")[1]]))
     parts.append(section(
+        "Hunspell, the spelling library (built into glyphary.exe and glyphary-cli.exe)",
+        [("Version", hunspell_version.split("-")[0]),
+         ("Licence", "Mozilla Public License 1.1, or GNU General Public License v2.0 or later, or GNU Lesser "
+                     "General Public License v2.1 or later; used here under the GNU General Public License "
+                     "(LICENSE.txt, version 3, which the version 2 or later allows)"),
+         ("SPDX", "MPL-1.1 OR GPL-2.0-or-later OR LGPL-2.1-or-later"),
+         ("Homepage", "https://hunspell.github.io/"),
+         ("Source", f"hunspell {hunspell_version}: src/hunspell, with its Windows open by a wide name enabled")],
+        ["The texts of the other two licences are in this package: MPL-1.1.txt and LGPL-2.1.txt.",
+         read_text(hunspell / "license.hunspell"), read_text(hunspell / "license.myspell")]))
+    parts.append(section(
+        "The Russian dictionary (dictionaries\\ru_RU.aff, dictionaries\\ru_RU.dic)",
+        [("Version", dictionary_version.split(":")[-1].split("-")[0]),
+         ("Licence", "BSD-style licence of four clauses, below"),
+         ("Source", f"libreoffice-dictionaries {dictionary_version}: dictionaries/ru_RU "
+                    "(Debian's binary package hunspell-ru)")],
+        [f"Debian's notice (hunspell-ru {dictionary_version}, /usr/share/doc/hunspell-ru/copyright):\n"
+         + dictionary_paragraph(read_text(dictionary_copyright), "dictionaries/ru_RU/*")]))
+    parts.append(section(
         "winpthreads, the POSIX threads of MinGW-w64 (libwinpthread-1.dll)",
         [("Version", mingw_version.split("-")[0]), ("Licence", "MIT License and BSD-3-Clause"),
          ("SPDX", "MIT AND BSD-3-Clause"), ("Homepage", "https://www.mingw-w64.org/"),
@@ -209,6 +237,15 @@ any of these sources on request, for three years from the release of this packag
          f"file of GCC says ({gcc_copyright}); the exception follows.",
          gcc_runtime_exception(gcc_copyright)]))
     args.output.write_text("".join(parts).rstrip("\n") + "\n", encoding="utf-8")
+
+
+def dictionary_paragraph(text, files):
+    """The paragraph of a Debian copyright file (its machine-readable format) on `files`, as plain text."""
+    for paragraph in text.split("\n\n"):
+        lines = paragraph.split("\n")
+        if lines[0] == f"Files: {files}":
+            return "\n".join("" if line == " ." else line[1:] if line.startswith(" ") else line for line in lines)
+    fail(f"the copyright file has no paragraph on {files}")
 
 
 def debian_paragraph(text):

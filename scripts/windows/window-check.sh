@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # glyphary.exe under wine on a virtual screen, driven as a user drives it: connects to a synthetic
 # A.EXE in a Cyrillic folder through the file dialog, stores an edited record, saves, and checks the
-# bytes on disk and the backup.
+# bytes on disk and the backup. With a screenshot asked for, also the editor in Russian letters with
+# misspelt words, underlined by the dictionary beside the program: SCREENSHOT-spelling.png.
 #   window-check.sh GLYPHARY_EXE [SCREENSHOT.png]
 # The wine prefix and the DLL search path come from scripts/windows.sh through the environment.
 set -euo pipefail
@@ -73,6 +74,13 @@ sleep 3
 if [ -n "$screenshot" ]; then
   click 240 30 2  # "показывать в русской раскладке"
   import -window root "$screenshot"
+  # The record in Russian letters, its text replaced through the clipboard by one with misspelt words.
+  click 700 500 0.3
+  printf '%s' 'Превет, странник! Ты сдесь впервые? Кто-то ждёт тебя у варот.' |
+    xclip -selection clipboard 2>/dev/null
+  xdotool key ctrl+a ctrl+v
+  sleep 2
+  import -window root "${screenshot%.png}-spelling.png"
   click 240 30 2
 fi
 

@@ -64,6 +64,7 @@ for arg; do case $arg in -*) ;; *) names+=("$arg") ;; esac; done
 configure=
 case $command in
   install) printf '%s\n' "${names[@]}" | grep -vx "${STUB_LEFT_OUT:--}" >>"$STUB_INSTALLED" ;;
+  download) : >"$(echo "${names[0]%%=*}" | tr -d :)_7.5.0-1_all.deb" ;;
   source)
     case ${names[0]%%=*} in
       qt6-base)
@@ -80,6 +81,11 @@ case $command in
       libunistring)
         mkdir -p libunistring-1.0
         configure=libunistring-1.0/configure ;;
+      hunspell)
+        mkdir -p hunspell-1.7.1/src/hunspell
+        printf '#if defined(_WIN32) && defined(_MSC_VER)\n#endif\n' >hunspell-1.7.1/src/hunspell/csutil.cxx
+        printf 'Cflags: -I${includedir}/hunspell\n' >hunspell-1.7.1/hunspell.pc
+        configure=hunspell-1.7.1/configure ;;
     esac
     cat >"$configure" <<'CONFIGURE'
 #!/usr/bin/env bash
@@ -90,6 +96,15 @@ done
 CONFIGURE
     chmod +x "$configure" ;;
 esac
+STUB
+  # The dictionary's binary package: the files it installs, as -x unpacks them.
+  stub dpkg-deb <<'STUB'
+#!/usr/bin/env bash
+[ "$1" = -x ] || exit 1
+mkdir -p "$3/usr/share/hunspell" "$3/usr/share/doc/hunspell-ru"
+printf 'SET UTF-8\n' >"$3/usr/share/hunspell/ru_RU.aff"
+printf '1\nмир\n' >"$3/usr/share/hunspell/ru_RU.dic"
+printf 'Files: dictionaries/ru_RU/*\n' >"$3/usr/share/doc/hunspell-ru/copyright"
 STUB
   stub x86_64-w64-mingw32-gcc-posix <<'STUB'
 #!/usr/bin/env bash
@@ -147,6 +162,8 @@ expected='apt
 cli11-2.1.2+ds-1
 gettextpo-0.21-12-unistring1.0-gcc12-posix-r3
 googletest-1.12.1-0.2-gcc12-posix-r1
+hunspell-1.7.1-1-gcc12-posix-r1
+hunspell-ru-7.5.0-1
 qtbase-6.4.2+dfsg-10-gcc12-posix-r1
 src
 work'
@@ -154,14 +171,14 @@ work'
   fail "the first run's cache holds '$(joined "$first")', not '$(joined "$expected")'"
 [ "$second" = "$first" ] ||
   fail "the second run's cache holds '$(joined "$second")', after the first's '$(joined "$first")'"
-if grep -E 'installing|cross-building (qtbase|libgettextpo|GoogleTest)' "$work/second.log"; then
+if grep -E 'installing|cross-building (qtbase|libgettextpo|Hunspell|GoogleTest)|fetching' "$work/second.log"; then
   fail "the second run installs or builds again what the first did"
 fi
 [ $failures -ne 0 ] || echo "ok   a second run on a fresh machine reuses the first's cache"
 
 # A folder that an earlier version of the script filled under a name no run finds is removed.
 setup
-stale=(qtbase-6.4.2+dfsg-10-gccnone-r1 googletest-none-gccnone-r1 googletest--gccnone-r1 cli11- wine-none-r2)
+stale=(qtbase-6.4.2+dfsg-10-gccnone-r1 hunspell-1.7.1-1-gccnone-r1 googletest-none-gccnone-r1 googletest--gccnone-r1 cli11- wine-none-r2)
 for name in "${stale[@]}"; do mkdir -p "$work/cache/$name"; done
 mkdir -p "$work/cache/googletest-1.12.1-0.2-gcc12-posix-r1"
 touch "$work/cache/googletest-1.12.1-0.2-gcc12-posix-r1/.complete"

@@ -294,16 +294,19 @@ TEST(PersonalWordListPathTest, FollowsTheUsersDataFolder) {
 #endif
 }
 
-// The Russian dictionary where the system keeps it (Debian's hunspell-ru, from deps.sh).
+// The Russian dictionary where the program finds it: where the system keeps it (Debian's
+// hunspell-ru, from deps.sh), or on Windows in dictionaries/ beside the program, as the package and
+// the build carry it.
 TEST(RussianDictionaryTest, KnowsRussianAndSuggestsTheWordMeant) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows build carries its dictionary beside the program";
-#endif
     testkit::TempFolder folder;
     std::string problem;
     const auto speller = DictionarySpeller::Open(problem, std::nullopt, folder.Path() / "words.txt");
     ASSERT_NE(speller, nullptr) << problem;
+#ifdef _WIN32
+    EXPECT_EQ(speller->DictionaryPath(), DictionaryPlaces().front() / "ru_RU.dic");
+#else
     EXPECT_EQ(speller->DictionaryPath(), "/usr/share/hunspell/ru_RU.dic");
+#endif
     const std::string text = Cp(u"Превет, странник! Ты сдесь впервые? Кто-то ждёт тебя у ворот.");
     EXPECT_EQ(Words(text, UnknownWords(*speller, text)), Cps({u"Превет", u"сдесь"}));
     EXPECT_EQ(speller->Suggestions(Cp(u"превет"), 3).size(), 3U);
