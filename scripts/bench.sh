@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks (bench preset, optimised) and runs them: the core, glyphary-cli as whole
-# processes, the window, and the start-up of the installed program; ends with every ratio against
+# processes, the window and its spelling, and the start-up of the installed program; ends with every ratio against
 # its floor. Arguments go to the core, glyphary-cli and window benchmark programs (Google Benchmark
 # flags, e.g. --benchmark_filter=Save) and leave out the start-up runs. Without arguments the whole run also
 # writes docs/benchmarks.md; with them the tables go to build/bench/benchmarks.md.
@@ -14,7 +14,7 @@ programs=(glyphary_core_bench glyphary_find_bench glyphary_cli_bench)
 ui=no
 if grep -q '^GLYPHARY_BUILD_UI:BOOL=ON' build/bench/CMakeCache.txt; then
   ui=yes
-  programs+=(glyphary_window_bench glyphary_startup_bench)
+  programs+=(glyphary_window_bench glyphary_spell_bench glyphary_startup_bench)
 fi
 if [ "$ui" = yes ] && [ $# -eq 0 ]; then
   cmake --build --preset bench -j4  # the start-up runs install the program, which needs all it installs
@@ -31,7 +31,7 @@ export GLYPHARY_BENCH_MARKDOWN="$tables"
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 
-for program in glyphary_core_bench glyphary_find_bench glyphary_cli_bench $([ "$ui" = yes ] && echo glyphary_window_bench); do
+for program in glyphary_core_bench glyphary_find_bench glyphary_cli_bench $([ "$ui" = yes ] && echo glyphary_window_bench glyphary_spell_bench); do
   echo "== $program"
   QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "build/bench/bench/$program" "$@" 2>&1 | tee -a "$log"
 done
