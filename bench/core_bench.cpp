@@ -42,15 +42,48 @@ namespace {
 
 constexpr std::size_t KiB = 1024;
 
+// The game files that one run of a connect benchmark opens, each once: blocks of the game's kind,
+// every file's turned by its own amount, so that no label or check meets the bytes of the file
+// before it.
+constexpr std::size_t ConnectFiles = 256;
+
 // Everything the connect and save benchmarks read, made once before they run.
 struct Inputs {
     TempFolder Folder;
     std::filesystem::path GamePath;
+    std::vector<std::string> ConnectPaths;
+    std::uint32_t Round = 0;  // the connect runs so far: each run turns the files' blocks anew
 
-    Inputs() : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)) {}
+    Inputs() : GamePath(WriteSyntheticExe(Folder.Path(), GameEdition::EditionA)) {
+        for (std::size_t k = 0; k < ConnectFiles; ++k) {
+            const std::filesystem::path folder = Folder.Path() / ("connect-" + std::to_string(k));
+            std::filesystem::create_directory(folder);
+            ConnectPaths.push_back(WriteSyntheticExe(folder, GameEdition::EditionA).string());
+        }
+    }
 };
 
 Inputs* Given = nullptr;
+
+// Before each run of a connect benchmark, outside its timing: every file's blocks turned by an
+// amount of the round, the file and the row, the terminator left in place.
+void TurnConnectFiles(const benchmark::State& /*state*/) {
+    const std::uint32_t round = ++Given->Round;
+    const std::vector<Bytes> blocks = SyntheticBlocks(BlockFill::GameText);
+    for (std::size_t k = 0; k < Given->ConnectPaths.size(); ++k) {
+        const int fd = open(Given->ConnectPaths[k].c_str(), O_RDWR);
+        for (std::size_t row = 0; row < BlockRowCount; ++row) {
+            Bytes block = blocks[row];
+            if (block.size() > 2) {
+                const std::size_t turn = (round * 7919 + k * 104729 + row * 31) % (block.size() - 1);
+                std::rotate(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(turn),
+                            block.end() - 1);
+            }
+            benchmark::DoNotOptimize(pwrite(fd, block.data(), block.size(), BlockTable[row].OffsetA));
+        }
+        close(fd);
+    }
+}
 
 std::uint64_t MinorFaults() {
     rusage usage{};
@@ -76,10 +109,10 @@ void Counted(benchmark::State& state, Step step) {
 // path is made once, as the floor's is, so that no allocation of the benchmark's own is counted.
 void Connect(benchmark::State& state) {
     GameConnection connection;
-    const std::string path = Given->GamePath.string();
     std::vector<std::string> labels(BlockRowCount);
+    std::size_t next = 0;
     Counted(state, [&] {
-        const ConnectResult result = connection.ConnectGameFile(path);
+        const ConnectResult result = connection.ConnectGameFile(Given->ConnectPaths[next++ % ConnectFiles]);
         if (!result.Ok) {
             state.SkipWithError(result.Error.c_str());
             return;
@@ -95,9 +128,9 @@ void Connect(benchmark::State& state) {
 // Connect and disconnect alone, against the same floor: what the connection adds to the reads.
 void ConnectOnly(benchmark::State& state) {
     GameConnection connection;
-    const std::string path = Given->GamePath.string();
+    std::size_t next = 0;
     Counted(state, [&] {
-        const ConnectResult result = connection.ConnectGameFile(path);
+        const ConnectResult result = connection.ConnectGameFile(Given->ConnectPaths[next++ % ConnectFiles]);
         if (!result.Ok) {
             state.SkipWithError(result.Error.c_str());
             return;
@@ -113,8 +146,9 @@ void ConnectFloor(benchmark::State& state) {
     for (const BlockLocation& row : BlockTable) {
         buffers.emplace_back(row.Size);
     }
+    std::size_t next = 0;
     for (auto _ : state) {
-        const int fd = open(Given->GamePath.c_str(), O_RDWR);
+        const int fd = open(Given->ConnectPaths[next++ % ConnectFiles].c_str(), O_RDWR);
         for (std::size_t i = 0; i < BlockRowCount; ++i) {
             benchmark::DoNotOptimize(pread(fd, buffers[i].data(), BlockTable[i].Size, BlockTable[i].OffsetA));
         }
@@ -133,8 +167,9 @@ void ConnectChecksFloor(benchmark::State& state) {
         buffers.emplace_back(row.Size);
     }
     std::array<std::uint8_t, PackedHeaderSize> header{};
+    std::size_t next = 0;
     for (auto _ : state) {
-        const int fd = open(Given->GamePath.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = open(Given->ConnectPaths[next++ % ConnectFiles].c_str(), O_RDWR | O_CLOEXEC);
         struct stat status {};
         benchmark::DoNotOptimize(fstat(fd, &status));
         benchmark::DoNotOptimize(flock(fd, LOCK_EX | LOCK_NB));
@@ -405,10 +440,15 @@ constexpr std::array<OperationName, 4> Operations = {{{TextOperation::Decode, "D
 void Register() {
     using benchmark::RegisterBenchmark;
     const auto micro = benchmark::kMicrosecond;
-    RegisterBenchmark("Connect", Connect)->Unit(micro);
-    RegisterBenchmark("Connect/floor", ConnectFloor)->Unit(micro);
-    RegisterBenchmark("Connect/without-labels", ConnectOnly)->Unit(micro);
-    RegisterBenchmark("Connect/floor-with-checks", ConnectChecksFloor)->Unit(micro);
+    // One run opens each of its files once.
+    const auto connects = static_cast<benchmark::IterationCount>(ConnectFiles);
+    for (const auto& [name, function] : std::array<std::pair<const char*, void (*)(benchmark::State&)>, 4>{
+             {{"Connect", Connect},
+              {"Connect/floor", ConnectFloor},
+              {"Connect/without-labels", ConnectOnly},
+              {"Connect/floor-with-checks", ConnectChecksFloor}}}) {
+        RegisterBenchmark(name, function)->Setup(TurnConnectFiles)->Iterations(connects)->Unit(micro);
+    }
     RegisterBenchmark("Save", Save, false)->Unit(micro);
     RegisterBenchmark("Save/floor", SaveFloor, false)->Unit(micro);
     RegisterBenchmark("SaveSync", Save, true)->Unit(micro);
