@@ -68,7 +68,7 @@ Inputs* Given = nullptr;
 // Before each run of a connect benchmark, outside its timing: every file's blocks turned by an
 // amount of the round, the file and the row, the terminator left in place.
 void TurnConnectFiles(const benchmark::State& /*state*/) {
-    const std::uint32_t round = ++Given->Round;
+    const std::size_t round = ++Given->Round;
     const std::vector<Bytes> blocks = SyntheticBlocks(BlockFill::GameText);
     for (std::size_t k = 0; k < Given->ConnectPaths.size(); ++k) {
         const int fd = open(Given->ConnectPaths[k].c_str(), O_RDWR);

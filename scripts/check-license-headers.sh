@@ -26,7 +26,7 @@ for file in "${files[@]}"; do
     fuzz/corpus/*) continue ;;
     *)
       # Scripts without an extension are known by their shebang line.
-      [ "$(head -c 2 "$file")" = '#!' ] || continue
+      [ "$(head -c 2 "$file" | tr -d '\000')" = '#!' ] || continue  # binary files may begin with NUL
       mark='#'
       ;;
   esac
