@@ -39,6 +39,14 @@ const QString MenuOfUnknownWord = QStringLiteral("Слово «%1» не най�
 const QString LineNoDictionary =
     QStringLiteral("Словарь русского языка не найден: %1; проверка орфографии выключена.");
 const QString LineNotAdded = QStringLiteral("Слово «%1» не добавлено в словарь: %2.");
+#ifdef _WIN32
+const QString NoPersonalPlace =
+    QStringLiteral("не задана папка данных пользователя для личного списка слов (APPDATA)");
+#else
+const QString NoPersonalPlace =
+    QStringLiteral("не задана папка данных пользователя для личного списка слов (XDG_DATA_HOME или HOME)");
+#endif
+const QString PersonalNotWritten = QStringLiteral("не удалось записать личный список слов %1");
 
 // The library's problems are English texts that may hold paths in the file system's bytes.
 std::string LogText(const QString& line) {
@@ -308,8 +316,14 @@ void SpellingInEditor::OpenMenuAt(int position, const QPoint& globalPosition) {
                 }
                 std::string problem;
                 if (!Words->AddToPersonal(spelt, problem)) {
-                    Calls.AddLogLine(
-                        LogText(LineNotAdded.arg(Cp1251ToQString(spelt), QString::fromStdString(problem))));
+                    // Said in the window's words: where the list should be, not the library's English.
+                    const std::filesystem::path list = PersonalWordListPath();
+                    const std::u8string name = list.u8string();
+                    const QString why = list.empty() ? NoPersonalPlace
+                                                     : PersonalNotWritten.arg(QString::fromUtf8(
+                                                           reinterpret_cast<const char*>(name.data()),
+                                                           static_cast<qsizetype>(name.size())));
+                    Calls.AddLogLine(LogText(LineNotAdded.arg(Cp1251ToQString(spelt), why)));
                 }
                 Relearn();
             });

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
@@ -400,7 +401,11 @@ void SpellingTest::AddedWordGoesToThePersonalList() {
     QTRY_COMPARE(Underlined(*form.Resource1Name), QStringList{"рмау"});
     const qsizetype logged = LogLines(form).size();
     window.Pick(window.OpenMenu(), AddToPersonal);
+#ifdef _WIN32
+    const QString list = data + QStringLiteral("/Glyphary/words.txt");
+#else
     const QString list = data + QStringLiteral("/glyphary/words.txt");
+#endif
     if (writable) {
         QCOMPARE(ReadWholeFile(list), QStringLiteral("рмау\n").toUtf8());
         QCOMPARE(LogSince(form, logged), QStringList{});
@@ -409,8 +414,9 @@ void SpellingTest::AddedWordGoesToThePersonalList() {
         QVERIFY(!QFile::exists(list));
         const QStringList lines = LogSince(form, logged);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("Слово «рмау» не добавлено в словарь: ")),
-                 qPrintable(lines.first()));
+        QCOMPARE(lines.first(), QStringLiteral("Слово «рмау» не добавлено в словарь: не удалось записать "
+                                               "личный список слов %1.")
+                                    .arg(QDir::toNativeSeparators(list)));
     }
 }
 
