@@ -34,8 +34,6 @@ int RunCheck(const CheckOptions& options, std::ostream& err) {
                 << (options.Dictionary.has_value() ? "" : ", or give --dictionary FILE.dic") << '\n';
             return ExitError;
         }
-        // The copies that share the suggestions open while the translation is read and checked.
-        speller->OpenCopiesAhead();
     }
     PlannedTranslation planned;
     int status = ExitOk;

@@ -167,6 +167,8 @@ DictionarySpeller::DictionarySpeller(std::unique_ptr<Hunspell> hunspell, std::fi
                                      std::filesystem::path personalList)
     : Engine(std::move(hunspell)), Dic(std::move(dic)), PersonalList(std::move(personalList)) {}
 
+DictionarySpeller::~DictionarySpeller() = default;
+
 std::unique_ptr<DictionarySpeller> DictionarySpeller::Open(std::string& problem,
                                                            std::optional<std::filesystem::path> dictionary,
                                                            std::filesystem::path personalList) {
@@ -335,65 +337,7 @@ struct SuggestionBatch {
     }
 };
 
-// How many copies a batch shares its words with, at most, on `cores` processors.
-std::size_t CopiesFor(std::size_t cores) {
-    constexpr std::size_t MostCopies = 3;
-    return std::min(MostCopies, std::max<std::size_t>(cores, 1) - 1);
-}
-
 }  // namespace
-
-// Copies of the dictionary opening on threads of their own, each waiting for the batch it is to
-// share, or for the word that none will come.
-struct DictionarySpeller::CopiesAhead {
-    std::mutex Lock;
-    std::condition_variable Posted;
-    std::shared_ptr<SuggestionBatch> Batch;  // under Lock
-    bool Closed = false;                     // under Lock: no batch will come
-};
-
-void DictionarySpeller::OpenCopiesAhead() {
-    if (Ahead != nullptr) {
-        return;
-    }
-    auto ahead = std::make_shared<CopiesAhead>();
-    const std::size_t copies = CopiesFor(std::thread::hardware_concurrency());
-    for (std::size_t c = 0; c < copies; ++c) {
-        try {
-            std::thread([ahead, aff = HunspellPath(Aff), dic = HunspellPath(Dic), personal = PersonalWords] {
-                try {
-                    Hunspell copy(aff.c_str(), dic.c_str());
-                    for (const std::string& word : personal) {
-                        copy.add(word);
-                    }
-                    std::shared_ptr<SuggestionBatch> batch;
-                    {
-                        std::unique_lock<std::mutex> held(ahead->Lock);
-                        ahead->Posted.wait(held,
-                                           [&ahead] { return ahead->Batch != nullptr || ahead->Closed; });
-                        batch = ahead->Batch;
-                    }
-                    if (batch != nullptr) {
-                        batch->Work(copy);
-                    }
-                } catch (const std::exception&) {
-                    // No room for a copy: the engines there are do the words.
-                }
-            }).detach();
-        } catch (const std::system_error&) {
-            break;  // no thread to be had
-        }
-    }
-    Ahead = std::move(ahead);
-}
-
-DictionarySpeller::~DictionarySpeller() {
-    if (Ahead != nullptr) {
-        const std::lock_guard<std::mutex> held(Ahead->Lock);
-        Ahead->Closed = true;
-        Ahead->Posted.notify_all();
-    }
-}
 
 std::vector<std::vector<std::string>> DictionarySpeller::SuggestionsOfEach(
     const std::vector<std::string>& cp1251Words, std::size_t most) const {
@@ -409,22 +353,11 @@ std::vector<std::vector<std::string>> DictionarySpeller::SuggestionsOfEach(
     batch->Each.resize(cp1251Words.size());
     // Each engine takes the next word not yet taken: this one at once, the copies as soon as they are
     // open. A copy takes as long to let go of as to open, which its thread does after the batch is
-    // done, unwaited for. Copies opened ahead take this batch; else they are opened now.
-    if (Ahead != nullptr) {
-        const std::shared_ptr<CopiesAhead> ahead = std::move(Ahead);
-        {
-            const std::lock_guard<std::mutex> held(ahead->Lock);
-            ahead->Batch = batch;
-        }
-        ahead->Posted.notify_all();
-        batch->Work(*Engine);
-        std::unique_lock<std::mutex> held(batch->Lock);
-        batch->AllDone.wait(held, [&batch] { return batch->Done == batch->Words.size(); });
-        return batch->Each;
-    }
+    // done, unwaited for.
+    constexpr std::size_t MostCopies = 3;
     constexpr std::size_t WordsForACopy = 2;  // fewer words a copy than this: not worth opening one
-    const std::size_t copies =
-        std::min(CopiesFor(std::thread::hardware_concurrency()), cp1251Words.size() / WordsForACopy);
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t copies = std::min({MostCopies, cores - 1, cp1251Words.size() / WordsForACopy});
     for (std::size_t c = 0; c < copies; ++c) {
         try {
             std::thread([batch, aff = HunspellPath(Aff), dic = HunspellPath(Dic), personal = PersonalWords] {

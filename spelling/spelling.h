@@ -87,14 +87,8 @@ public:
     // folders made as needed). False, with `problem` set, when the file cannot be written.
     bool AddToPersonal(std::string_view cp1251Word, std::string& problem);
     const std::filesystem::path& DictionaryPath() const;  // the .dic in use
-    // Starts opening the copies of the dictionary that the next SuggestionsOfEach shares its words
-    // with, beside whatever the caller does meanwhile: a copy takes as long to open as the first,
-    // so a check that will ask for suggestions gains that much. Copies that no batch takes go.
-    void OpenCopiesAhead();
 
 private:
-    struct CopiesAhead;
-
     static std::unique_ptr<DictionarySpeller> OpenPair(std::string& problem, const std::filesystem::path& aff,
                                                        const std::filesystem::path& dic,
                                                        std::filesystem::path personalList);
@@ -111,7 +105,6 @@ private:
     std::filesystem::path Dic;
     std::filesystem::path PersonalList;
     std::set<std::string, std::less<>> Skipped;  // cp1251
-    mutable std::shared_ptr<CopiesAhead> Ahead;  // opening for the next batch, or none
 };
 
 }  // namespace glyphary

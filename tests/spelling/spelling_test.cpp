@@ -188,31 +188,6 @@ TEST_F(DictionarySpellerTest, SuggestsForManyWordsAtOnceAsForEachAlone) {
     EXPECT_TRUE(speller->SuggestionsOfEach({}, 3).empty());
 }
 
-// Copies opened ahead take the next batch and give what the speller gives alone, the personal
-// words included; a speller that goes with its copies still opening, no batch asked, goes at once.
-TEST_F(DictionarySpellerTest, CopiesOpenedAheadShareTheNextBatch) {
-    std::string problem;
-    const auto speller = DictionarySpeller::Open(problem, Stem, PersonalList);
-    ASSERT_NE(speller, nullptr) << problem;
-    ASSERT_TRUE(speller->AddToPersonal(Cp(u"гильдия"), problem)) << problem;
-    speller->OpenCopiesAhead();
-    const std::vector<std::string> words =
-        Cps({u"превет", u"сдесь", u"гильдея", u"прывет", u"злесь", u"слоо"});
-    const std::vector<std::vector<std::string>> each = speller->SuggestionsOfEach(words, 2);
-    ASSERT_EQ(each.size(), words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        EXPECT_EQ(each[i], speller->Suggestions(words[i], 2)) << i;
-    }
-    EXPECT_EQ(each[2][0], Cp(u"гильдия"));
-    // The next batch opens copies of its own.
-    EXPECT_EQ(speller->SuggestionsOfEach(words, 2), each);
-
-    auto unused = DictionarySpeller::Open(problem, Stem, PersonalList);
-    ASSERT_NE(unused, nullptr) << problem;
-    unused->OpenCopiesAhead();
-    unused.reset();
-}
-
 TEST_F(DictionarySpellerTest, ReadsACodePage1251Dictionary) {
     const std::filesystem::path stem = WriteDictionary(Folder.Path(), false);
     std::string problem;
