@@ -108,6 +108,25 @@ std::string PathText(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
+// Hunspell keeps one case table for all its instances of UTF-8 dictionaries and counts them in a
+// plain int that each instance's making raises and its end lowers: made or ended beside another, an
+// instance can lose its count, and the table be freed while others still read it. Every instance is
+// made and ended under this lock; between the two, instances are used side by side.
+std::mutex& HunspellLifetime() {
+    static std::mutex lifetime;
+    return lifetime;
+}
+
+std::unique_ptr<Hunspell> MakeHunspell(const std::string& aff, const std::string& dic) {
+    const std::lock_guard<std::mutex> held(HunspellLifetime());
+    return std::make_unique<Hunspell>(aff.c_str(), dic.c_str());
+}
+
+void EndHunspell(std::unique_ptr<Hunspell>& engine) {
+    const std::lock_guard<std::mutex> held(HunspellLifetime());
+    engine.reset();
+}
+
 bool IsFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -167,7 +186,9 @@ DictionarySpeller::DictionarySpeller(std::unique_ptr<Hunspell> hunspell, std::fi
                                      std::filesystem::path personalList)
     : Engine(std::move(hunspell)), Dic(std::move(dic)), PersonalList(std::move(personalList)) {}
 
-DictionarySpeller::~DictionarySpeller() = default;
+DictionarySpeller::~DictionarySpeller() {
+    EndHunspell(Engine);
+}
 
 std::unique_ptr<DictionarySpeller> DictionarySpeller::Open(std::string& problem,
                                                            std::optional<std::filesystem::path> dictionary,
@@ -213,7 +234,7 @@ std::unique_ptr<DictionarySpeller> DictionarySpeller::OpenPair(std::string& prob
                                                                const std::filesystem::path& aff,
                                                                const std::filesystem::path& dic,
                                                                std::filesystem::path personalList) {
-    auto engine = std::make_unique<Hunspell>(HunspellPath(aff).c_str(), HunspellPath(dic).c_str());
+    std::unique_ptr<Hunspell> engine = MakeHunspell(HunspellPath(aff), HunspellPath(dic));
     const std::string encoding = engine->get_dic_encoding();
     if (encoding != "UTF-8" && encoding.find("1251") == std::string::npos) {
         problem = "the dictionary " + PathText(dic) + " is in " + encoding +
@@ -352,8 +373,8 @@ std::vector<std::vector<std::string>> DictionarySpeller::SuggestionsOfEach(
     batch->Utf8 = Utf8;
     batch->Each.resize(cp1251Words.size());
     // Each engine takes the next word not yet taken: this one at once, the copies as soon as they are
-    // open. A copy takes as long to let go of as to open, which its thread does after the batch is
-    // done, unwaited for.
+    // open, one after another (see HunspellLifetime). A copy takes as long to let go of as to open,
+    // which its thread does after the batch is done, unwaited for.
     constexpr std::size_t MostCopies = 3;
     constexpr std::size_t WordsForACopy = 2;  // fewer words a copy than this: not worth opening one
     const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
@@ -361,15 +382,17 @@ std::vector<std::vector<std::string>> DictionarySpeller::SuggestionsOfEach(
     for (std::size_t c = 0; c < copies; ++c) {
         try {
             std::thread([batch, aff = HunspellPath(Aff), dic = HunspellPath(Dic), personal = PersonalWords] {
+                std::unique_ptr<Hunspell> copy;
                 try {
-                    Hunspell copy(aff.c_str(), dic.c_str());
+                    copy = MakeHunspell(aff, dic);
                     for (const std::string& word : personal) {
-                        copy.add(word);
+                        copy->add(word);
                     }
-                    batch->Work(copy);
+                    batch->Work(*copy);
                 } catch (const std::exception&) {
                     // No room for a copy: the engines there are do the words.
                 }
+                EndHunspell(copy);
             }).detach();
         } catch (const std::system_error&) {
             break;  // no thread to be had
