@@ -16,6 +16,12 @@ std::uint8_t UnicodeToCp1251(char32_t ch);
 
 std::u16string Cp1251ToUtf16(std::string_view bytes);
 
+// The UTF-8 of `ch`, appended to `out`.
+void AppendUtf8(std::string& out, char32_t ch);
+
+// The text in UTF-8, one character per byte.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
 // One byte per character; a surrogate pair is one character, a lone surrogate becomes '?'.
 std::string Utf16ToCp1251(std::u16string_view text);
 

@@ -15,24 +15,6 @@ namespace {
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
-void AppendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out.push_back(static_cast<char>(ch));
-    } else if (ch < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (ch >> 6)));
-        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    } else if (ch < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (ch >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (ch >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((ch >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((ch >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (ch & 0x3F)));
-    }
-}
-
 // The next character of strict UTF-8 at `p` (no overlong forms, no surrogates, at most U+10FFFF), and
 // its length; a length of 0 for a malformed sequence.
 std::pair<char32_t, std::size_t> NextUtf8(std::string_view text, std::size_t p) {
@@ -220,15 +202,6 @@ Cp1251Conversion Utf8ToCp1251(std::string_view utf8) {
         p += length;
     }
     return result;
-}
-
-std::string Cp1251ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        AppendUtf8(out, Cp1251ToUnicode(static_cast<std::uint8_t>(c)));
-    }
-    return out;
 }
 
 std::string TransliterateText(std::string_view text, const Layout& layout, TranslitDirection direction) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cp1251.h"
 #include "layout.h"
 #include "layout_choice.h"
 #include "text_block.h"
@@ -53,7 +54,6 @@ struct Cp1251Conversion {
 
 // Strict: a character with no byte in code page 1251 is reported, never replaced.
 Cp1251Conversion Utf8ToCp1251(std::string_view utf8);
-std::string Cp1251ToUtf8(std::string_view bytes);
 
 // Transliterate over everything but printf directives (in full, "%-5d", "%X") and markers (the
 // notation's and a PO file's own), which stay exactly as they are in both directions.

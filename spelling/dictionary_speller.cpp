@@ -29,28 +29,6 @@ namespace {
 
 constexpr std::string_view DictionaryStem = "ru_RU";
 
-void AppendUtf8(std::string& out, char32_t ch) {
-    if (ch < 0x80) {
-        out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        out += static_cast<char>(0xC0 | (ch >> 6));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (ch >> 12));
-        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-}
-
-std::string Cp1251ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        AppendUtf8(out, Cp1251ToUnicode(static_cast<std::uint8_t>(c)));
-    }
-    return out;
-}
-
 // One byte per character; what is not UTF-8 or has no byte in the code page becomes '?'.
 std::string Utf8ToCp1251(std::string_view utf8) {
     std::string out;
