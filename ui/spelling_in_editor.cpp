@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSignalBlocker>
@@ -319,10 +320,11 @@ void SpellingInEditor::OpenMenuAt(int position, const QPoint& globalPosition) {
                     // Said in the window's words: where the list should be, not the library's English.
                     const std::filesystem::path list = PersonalWordListPath();
                     const std::u8string name = list.u8string();
-                    const QString why = list.empty() ? NoPersonalPlace
-                                                     : PersonalNotWritten.arg(QString::fromUtf8(
-                                                           reinterpret_cast<const char*>(name.data()),
-                                                           static_cast<qsizetype>(name.size())));
+                    const QString why =
+                        list.empty() ? NoPersonalPlace
+                                     : PersonalNotWritten.arg(QDir::toNativeSeparators(
+                                           QString::fromUtf8(reinterpret_cast<const char*>(name.data()),
+                                                             static_cast<qsizetype>(name.size()))));
                     Calls.AddLogLine(LogText(LineNotAdded.arg(Cp1251ToQString(spelt), why)));
                 }
                 Relearn();
