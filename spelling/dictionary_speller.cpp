@@ -90,9 +90,11 @@ std::string PathText(const std::filesystem::path& path) {
 // plain int that each instance's making raises and its end lowers: made or ended beside another, an
 // instance can lose its count, and the table be freed while others still read it. Every instance is
 // made and ended under this lock; between the two, instances are used side by side.
+// The lock is never destroyed: a copy's thread, not waited for, may still take it while the program
+// ends.
 std::mutex& HunspellLifetime() {
-    static std::mutex lifetime;
-    return lifetime;
+    static auto* const lifetime = new std::mutex;  // NOLINT(cppcoreguidelines-owning-memory)
+    return *lifetime;
 }
 
 std::unique_ptr<Hunspell> MakeHunspell(const std::string& aff, const std::string& dic) {
