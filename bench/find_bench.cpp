@@ -19,6 +19,7 @@
 
 #include "block_table.h"
 #include "connection.h"
+#include "game_text.h"
 #include "ratio_table.h"
 #include "record_search.h"
 #include "synthetic_exe.h"
@@ -38,22 +39,8 @@ constexpr std::size_t NeedlesPerCall = 2000;
 // a marker's parameter stay.
 Bytes VariedGameText() {
     Bytes image = SyntheticExe(GameEdition::EditionA, BlockFill::GameText);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const std::uint32_t offset = BlockOffset(row, GameEdition::EditionA);
-        const auto step = static_cast<int>(1 + (row * 7) % 25);
-        for (std::uint32_t i = 1; i + 1 < BlockTable[row].Size; ++i) {
-            std::uint8_t& byte = image[offset + i];
-            const std::uint8_t before = image[offset + i - 1];
-            if (before == '%' || before == 0xFA || before == 0xFB) {
-                continue;
-            }
-            if (byte >= 'a' && byte <= 'z') {
-                byte = static_cast<std::uint8_t>('a' + (byte - 'a' + step) % 26);
-            } else if (byte >= 'A' && byte <= 'Z') {
-                byte = static_cast<std::uint8_t>('A' + (byte - 'A' + step) % 26);
-            }
-        }
-    }
+    TurnLetters(image, GameEdition::EditionA,
+                [](std::size_t row) { return static_cast<int>(1 + (row * 7) % 25); });
     return image;
 }
 

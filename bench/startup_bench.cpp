@@ -30,6 +30,7 @@
 
 #include "block_table.h"
 #include "first_paint.h"
+#include "game_text.h"
 #include "ratio_table.h"
 #include "synthetic_exe.h"
 
@@ -177,22 +178,9 @@ std::string Option(int argc, char** argv, std::string_view name, std::string fal
 // the round and the record (the letter of a printf directive and a marker's parameter stay).
 std::filesystem::path RoundFile(const std::filesystem::path& folder, int round) {
     testkit::Bytes image = testkit::SyntheticExe(GameEdition::EditionA, testkit::BlockFill::GameText);
-    for (std::size_t row = 0; row < BlockRowCount; ++row) {
-        const std::uint32_t offset = BlockOffset(row, GameEdition::EditionA);
-        const auto step = static_cast<int>((static_cast<std::size_t>(round) + row * 7) % 26);
-        for (std::uint32_t i = 1; i + 1 < BlockTable[row].Size; ++i) {
-            std::uint8_t& byte = image[offset + i];
-            const std::uint8_t before = image[offset + i - 1];
-            if (before == '%' || before == 0xFA || before == 0xFB) {
-                continue;
-            }
-            if (byte >= 'a' && byte <= 'z') {
-                byte = static_cast<std::uint8_t>('a' + (byte - 'a' + step) % 26);
-            } else if (byte >= 'A' && byte <= 'Z') {
-                byte = static_cast<std::uint8_t>('A' + (byte - 'A' + step) % 26);
-            }
-        }
-    }
+    TurnLetters(image, GameEdition::EditionA, [&](std::size_t row) {
+        return static_cast<int>((static_cast<std::size_t>(round) + row * 7) % 26);
+    });
     const std::filesystem::path place = folder / std::to_string(round);
     std::filesystem::create_directories(place);
     testkit::WriteFile(place / "A.EXE", image);

@@ -49,6 +49,12 @@ const QString NoPersonalPlace =
 #endif
 const QString PersonalNotWritten = QStringLiteral("не удалось записать личный список слов %1");
 
+// A path as the log shows it: its UTF-8, whatever the platform's own form.
+QString PathText(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(name.data()), static_cast<qsizetype>(name.size()));
+}
+
 // The library's problems are English texts that may hold paths in the file system's bytes.
 std::string LogText(const QString& line) {
     return QStringToCp1251(line);
@@ -110,9 +116,7 @@ std::unique_ptr<EditorSpeller> OpenRussianDictionaryIn(std::string& problem,
     if (std::none_of(places.begin(), places.end(), HoldsRussianDictionary)) {
         QStringList folders;
         for (const std::filesystem::path& place : places) {
-            const std::u8string name = place.u8string();
-            folders << QString::fromUtf8(reinterpret_cast<const char*>(name.data()),
-                                         static_cast<qsizetype>(name.size()));
+            folders << PathText(place);
         }
         QString text =
             QStringLiteral("нет файлов ru_RU.aff и ru_RU.dic в ") + folders.join(QStringLiteral(", "));
@@ -319,12 +323,9 @@ void SpellingInEditor::OpenMenuAt(int position, const QPoint& globalPosition) {
                 if (!Words->AddToPersonal(spelt, problem)) {
                     // Said in the window's words: where the list should be, not the library's English.
                     const std::filesystem::path list = PersonalWordListPath();
-                    const std::u8string name = list.u8string();
                     const QString why =
                         list.empty() ? NoPersonalPlace
-                                     : PersonalNotWritten.arg(QDir::toNativeSeparators(
-                                           QString::fromUtf8(reinterpret_cast<const char*>(name.data()),
-                                                             static_cast<qsizetype>(name.size()))));
+                                     : PersonalNotWritten.arg(QDir::toNativeSeparators(PathText(list)));
                     Calls.AddLogLine(LogText(LineNotAdded.arg(Cp1251ToQString(spelt), why)));
                 }
                 Relearn();

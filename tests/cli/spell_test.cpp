@@ -12,9 +12,12 @@
 
 #include "commands.h"
 #include "exchange_fixture.h"
+#include "scoped_variable.h"
 
 namespace glyphary {
 namespace {
+
+using testkit::ScopedVariable;
 
 std::string Entry(int record, const std::string& msgstr, bool fuzzy = false) {
     return std::string(fuzzy ? "#, fuzzy\n" : "") + "msgctxt \"record " + std::to_string(record) +
@@ -26,35 +29,6 @@ void WriteDictionary(const Workspace& work) {
     work.WriteText("tiny.aff", "SET UTF-8\nTRY оеаинтсрвлкмдпуяызьбгчйхжшюцщэфъё\n");
     work.WriteText("tiny.dic", "8\nпривет\nздесь\nкто-то\nты\nвпервые\nждёт\nтебя\nу\n");
 }
-
-// Sets an environment variable for the object's lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : Name(name) {
-        if (const char* old = std::getenv(name)) {
-            Old = old;
-        }
-        Set(value.c_str());
-    }
-    ~ScopedVariable() { Set(Old ? Old->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void Set(const char* value) {
-#ifdef _WIN32
-        _putenv_s(Name.c_str(), value ? value : "");
-#else
-        if (value) {
-            setenv(Name.c_str(), value, 1);
-        } else {
-            unsetenv(Name.c_str());
-        }
-#endif
-    }
-    std::string Name;
-    std::optional<std::string> Old;
-};
 
 #ifdef _WIN32
 constexpr const char* DataVariable = "APPDATA";
@@ -84,7 +58,8 @@ protected:
     Workspace Work;
     std::string Exe;
     // No personal words but those a test writes.
-    ScopedVariable Data{DataVariable, Work.PathOf("data")};
+    std::string DataFolder = Work.PathOf("data");
+    ScopedVariable Data{DataVariable, DataFolder.c_str()};
 };
 
 TEST_F(SpellCheckTest, WarnsOfEachTranslationsUnknownWordsWithSuggestions) {

@@ -8,11 +8,14 @@
 #include <set>
 
 #include "cp1251.h"
+#include "scoped_variable.h"
 #include "spelling.h"
 #include "synthetic_exe.h"
 
 namespace glyphary {
 namespace {
+
+using testkit::ScopedVariable;
 
 std::string Cp(std::u16string_view text) {
     return Utf16ToCp1251(text);
@@ -239,35 +242,6 @@ TEST_F(DictionarySpellerTest, SaysWhenThePersonalListCannotBeWritten) {
     EXPECT_NE(problem.find("file"), std::string::npos) << problem;
     EXPECT_FALSE(speller->Knows(Cp(u"превет")));
 }
-
-// Sets an environment variable for the test's length; unset when `value` is null.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : Name(name) {
-        if (const char* old = std::getenv(name)) {
-            Old = old;
-        }
-        Set(value);
-    }
-    ~ScopedVariable() { Set(Old ? Old->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void Set(const char* value) {
-#ifdef _WIN32
-        _putenv_s(Name.c_str(), value ? value : "");
-#else
-        if (value) {
-            setenv(Name.c_str(), value, 1);
-        } else {
-            unsetenv(Name.c_str());
-        }
-#endif
-    }
-    std::string Name;
-    std::optional<std::string> Old;
-};
 
 TEST(PersonalWordListPathTest, FollowsTheUsersDataFolder) {
     testkit::TempFolder folder;
